@@ -36,6 +36,8 @@ enum kit_error : int {
     kit_invalid_module = 15,
     kit_invalid_function_arguments = 22,
     kit_file_does_not_exist = 23,
+    kit_access_denied = 25,
+    kit_invalid_path = 30,
     kit_device_hardware_failure = 21,
     kit_invalid_device = 38,
     kit_device_not_available = 40,

@@ -1,0 +1,119 @@
+// The virtual back end: the show on a deterministic clock.
+//
+// Time moves only when the show waits: a retrace wait moves the clock to
+// the retrace it returns in, and a poll of the music clock that ends a pass
+// of a scene that never waits for the retrace moves it on by 1/pace
+// seconds. Nothing reads the wall clock, so every run gives the same
+// frames and the same audio. The music is rendered by the same player as
+// on the live back end, in step with the clock.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/sound_kit.h"
+
+namespace platform {
+
+// Retraces of 320x200 mode: 25.175 MHz pixel clock, 800 x 449 per frame.
+// Retrace n starts at n * 359200 / 25175000 s = n * 14368000000 / 1007 ns.
+constexpr std::int64_t retrace_start_ns(std::int64_t n) { return n * 14368000000LL / 1007; }
+constexpr double retrace_rate_hz = 25175000.0 / 359200.0;  // 70.086...
+// The retrace bit stays set for the two lines of vertical sync.
+constexpr std::int64_t retrace_length_ns = 2 * 800 * 1000000000LL / 25175000;
+
+constexpr double default_pace = 35.0;           // passes per second
+constexpr double virtual_unlimited_pace = 5000.0;  // what "unlimited" means without a wall clock
+
+enum class menu_answer { confirm, cancel, fail };
+
+struct virtual_options {
+    double pace = default_pace;  // 0 or less: unlimited
+    int sample_rate = 48000;
+    double max_seconds = 3600.0;  // of show time
+    bool sound_card_present = true;
+    menu_answer menu = menu_answer::confirm;
+    int menu_error = kit_device_hardware_failure;
+    bool capture_console = false;  // keep the console text instead of printing it
+};
+
+// Exit status when the show runs past max_seconds.
+constexpr int time_limit_status = 3;
+
+struct scene_event {
+    int number;
+    const char* name;
+    bool begin;
+    std::int64_t retrace;   // retraces that have begun since the start (the index of the next one)
+    std::int64_t time_ns;   // virtual time
+    music_status music;     // what the player plays at that time
+    bool music_playing;
+};
+
+class virtual_backend : public kit_backend {
+public:
+    explicit virtual_backend(virtual_options options = {});
+
+    // Observers; each may be left empty.
+    // Retrace n has begun and the image shown after it is final: the frame
+    // buffer and DAC (vga_state.h) hold it now.
+    std::function<void(std::int64_t retrace)> on_frame;
+    // Rendered music, interleaved stereo, in order, as virtual time passes.
+    std::function<void(const std::int16_t* samples, std::size_t frames)> on_audio;
+    std::function<void(const scene_event&)> on_scene;
+
+    std::int64_t now_ns() const { return now_; }
+    bool graphics_mode() const { return graphics_; }
+    std::int64_t retrace_waits() const { return retrace_waits_; }
+    std::int64_t music_start_ns() const { return play_start_; }
+    std::uint64_t audio_frames() const { return audio_frames_; }
+    const std::string& console_text() const { return console_text_; }
+    const std::string& error_text() const { return error_text_; }
+    const virtual_options& options() const { return options_; }
+
+    // Moves the clock on (the show's own waits do this; tests may too).
+    void advance_to(std::int64_t t);
+
+    void set_graphics_mode() override;
+    void set_text_mode() override;
+    void wait_retrace() override;
+    bool kit_play_status(kit_play_status_record* status) override;
+
+    void console_set_unbuffered() override;
+    void console_out(const std::string& text) override;
+    void console_err(const std::string& text) override;
+    void on_exit(int status) override;
+    void trace_scene(int number, const char* name, bool begin) override;
+
+protected:
+    bool detect_device() override { return options_.sound_card_present; }
+    bool run_menu(int* error) override;
+    bool open_output(int* error) override;
+    void close_output() override {}
+    int output_rate() const override { return options_.sample_rate; }
+    int output_channels() const override { return 2; }
+    void start_playback(music_player* player) override;
+    void stop_playback() override;
+    music_status heard_status() override;
+
+private:
+    void render_audio_to(std::int64_t t);
+    void emit_frames_before(std::int64_t t, bool inclusive);
+
+    virtual_options options_;
+    std::int64_t now_ = 0;
+    bool graphics_ = false;
+    std::int64_t next_frame_ = 0;          // first retrace whose frame is not out yet
+    std::int64_t last_returned_ = -1;      // retrace the last wait returned in
+    std::int64_t retrace_waits_ = 0;
+    bool waited_since_poll_ = true;
+    std::int64_t last_pass_poll_ = -1;     // time of the last poll that ended a pass
+    std::int64_t pace_interval_ns_;
+    music_player* player_ = nullptr;
+    std::int64_t play_start_ = -1;
+    std::uint64_t audio_frames_ = 0;
+    std::string console_text_, error_text_;
+};
+
+}  // namespace platform

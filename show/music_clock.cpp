@@ -1,0 +1,43 @@
+#include "show/music_clock.h"
+
+#include "platform/platform.h"
+#include "show/show_main.h"
+
+std::int32_t music_position = 0;
+std::int32_t music_pattern = 0;
+std::int32_t music_row = 0;
+std::int32_t music_sync = 0;
+
+namespace {
+kit_play_status_record play_status;
+}
+
+void poll_music_clock() {
+    if (!kit_play_status(&play_status)) fatal_sound_error();
+    music_position = play_status.position;
+    music_pattern = play_status.pattern;
+    music_row = play_status.row;
+    music_sync = play_status.sync;
+}
+
+void wait_for_row(std::int32_t row) {
+    do poll_music_clock();
+    while (music_row != row);
+}
+
+void wait_for_position(std::int32_t target) {
+    do poll_music_clock();
+    while (music_position != target);
+}
+
+void wait_for_new_position() {
+    poll_music_clock();
+    const std::int32_t p = music_position;
+    do poll_music_clock();
+    while (music_position == p);
+}
+
+void reset_music_clock() {
+    music_position = music_pattern = music_row = music_sync = 0;
+    play_status = {};
+}
