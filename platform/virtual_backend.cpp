@@ -27,16 +27,22 @@ virtual_backend::virtual_backend(virtual_options options) : options_(options) {
 
 void virtual_backend::emit_frames_before(std::int64_t t, bool inclusive) {
     while (inclusive ? retrace_start_ns(next_frame_) <= t : retrace_start_ns(next_frame_) < t) {
+        // The music up to the retrace comes out before the frame, so an
+        // observer of the frame can ask what is heard at that moment.
+        render_audio_to(retrace_start_ns(next_frame_));
         if (graphics_ && on_frame) on_frame(next_frame_);
         ++next_frame_;
     }
 }
 
+std::optional<music_status> virtual_backend::music_at_frame() const {
+    if (!player_) return std::nullopt;
+    return player_->status();
+}
+
 void virtual_backend::render_audio_to(std::int64_t t) {
     if (!player_ || t <= play_start_) return;
-    const auto rate = static_cast<std::int64_t>(options_.sample_rate);
-    // Whole samples due by time t, counted from the play call.
-    const std::uint64_t due = static_cast<std::uint64_t>(((t - play_start_) / 1000) * rate / 1000000);
+    const std::uint64_t due = audio_due(t);
     if (due <= audio_frames_) return;
     static thread_local std::vector<std::int16_t> buffer;
     std::uint64_t left = due - audio_frames_;
@@ -48,6 +54,12 @@ void virtual_backend::render_audio_to(std::int64_t t) {
         audio_frames_ += n;
         left -= n;
     }
+}
+
+std::uint64_t virtual_backend::audio_due(std::int64_t t) const {
+    if (play_start_ < 0 || t <= play_start_) return 0;
+    const auto rate = static_cast<std::int64_t>(options_.sample_rate);
+    return static_cast<std::uint64_t>(((t - play_start_) / 1000) * rate / 1000000);
 }
 
 void virtual_backend::advance_to(std::int64_t t) {

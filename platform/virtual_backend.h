@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/sound_kit.h"
@@ -71,6 +72,13 @@ public:
     const std::string& console_text() const { return console_text_; }
     const std::string& error_text() const { return error_text_; }
     const virtual_options& options() const { return options_; }
+
+    // Inside on_frame: what the player plays as the frame's retrace begins
+    // (nullopt before the music starts and after it stops).
+    std::optional<music_status> music_at_frame() const;
+
+    // Samples of music due by virtual time t, counted from the play call.
+    std::uint64_t audio_due(std::int64_t t) const;
 
     // Moves the clock on (the show's own waits do this; tests may too).
     void advance_to(std::int64_t t);

@@ -1,0 +1,84 @@
+#include "tests/support/show_fixture.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "show/data_layout.h"
+#include "show/run_show.h"
+
+namespace fixture {
+
+std::string fresh_dir(const std::string& name) {
+    const std::filesystem::path dir = std::filesystem::path(SHOW_BINARY_DIR) / "test-files" / name;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir.string();
+}
+
+void write_bytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream f(path, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!f) throw std::runtime_error("cannot write " + path);
+}
+
+std::vector<std::uint8_t> read_bytes(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+xm::SimpleSong show_length_song() {
+    xm::SimpleSong s;
+    s.patterns = 40;
+    s.rows = 64;
+    return s;
+}
+
+std::vector<std::uint8_t> song(const xm::SimpleSong& s) { return xm::serialise(xm::make_simple_song(s)); }
+
+std::vector<std::uint8_t> marked_data() {
+    std::vector<std::uint8_t> d(show_data_size);
+    for (std::size_t i = 0; i < d.size(); ++i) d[i] = static_cast<std::uint8_t>(i * 7 + i / 320);
+    return d;
+}
+
+std::vector<std::uint8_t> uniform_data(std::uint8_t value) { return std::vector<std::uint8_t>(show_data_size, value); }
+
+std::vector<std::uint8_t> random_data(std::uint32_t seed) {
+    std::vector<std::uint8_t> d(show_data_size);
+    std::uint32_t x = seed ? seed : 1;
+    for (auto& b : d) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        b = static_cast<std::uint8_t>(x >> 24);
+    }
+    return d;
+}
+
+std::string show_dir(const std::string& name, const std::vector<std::uint8_t>& data,
+                     const std::vector<std::uint8_t>& module) {
+    const std::string dir = fresh_dir(name);
+    if (!data.empty()) write_bytes(dir + "/" + show_data_file_name, data);
+    if (!module.empty()) write_bytes(dir + "/" + show_module_file_name, module);
+    return dir;
+}
+
+run_record run(const std::string& dir, platform::virtual_options options, int argc,
+               const std::function<void(platform::virtual_backend&)>& setup) {
+    options.capture_console = true;
+    platform::virtual_backend b(options);
+    b.set_data_dir(dir);
+    run_record r;
+    b.on_scene = [&r](const platform::scene_event& e) { r.events.push_back(e); };
+    if (setup) setup(b);
+    r.status = platform::run_show(b, argc);
+    r.out = b.console_text();
+    r.err = b.error_text();
+    r.end_ns = b.now_ns();
+    r.retrace_waits = b.retrace_waits();
+    return r;
+}
+
+}  // namespace fixture

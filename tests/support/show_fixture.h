@@ -1,0 +1,51 @@
+// Files and runs the tests share: a show folder with a module and a data
+// file made on the spot, and a run of the show on the virtual back end.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/virtual_backend.h"
+#include "tools/xm/xm_writer.h"
+
+namespace fixture {
+
+// A fresh, empty folder under the build tree, named after the test.
+std::string fresh_dir(const std::string& name);
+
+void write_bytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
+std::vector<std::uint8_t> read_bytes(const std::string& path);
+
+// A song long enough for the whole show: 40 positions of 64 rows at
+// tempo 125, speed 6, each pattern a few notes, no breaks.
+xm::SimpleSong show_length_song();
+std::vector<std::uint8_t> song(const xm::SimpleSong& s);
+
+// A data file whose every byte says where it is: (i * 7 + i / 320) & 255.
+std::vector<std::uint8_t> marked_data();
+// A data file of the same bytes everywhere.
+std::vector<std::uint8_t> uniform_data(std::uint8_t value);
+// A data file of pseudo-random bytes.
+std::vector<std::uint8_t> random_data(std::uint32_t seed);
+
+// A folder holding salvek.dat and rof-dabb.xm.
+std::string show_dir(const std::string& name, const std::vector<std::uint8_t>& data,
+                     const std::vector<std::uint8_t>& module);
+
+// Everything one run of the show left behind.
+struct run_record {
+    int status = 0;
+    std::string out, err;
+    std::vector<platform::scene_event> events;
+    std::int64_t end_ns = 0;
+    std::int64_t retrace_waits = 0;
+};
+
+// Runs the show from `dir` with a silent console; `setup` may add faults
+// and observers to the back end before the run.
+run_record run(const std::string& dir, platform::virtual_options options = {}, int argc = 1,
+               const std::function<void(platform::virtual_backend&)>& setup = {});
+
+}  // namespace fixture

@@ -1,0 +1,17 @@
+// The timeline of a capture: when each call of the scene order began and
+// ended, in retraces, seconds and music.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "platform/virtual_backend.h"
+
+namespace capture {
+
+// One line per event, tab-separated, after a header line:
+// call, name, event (begin/end), retrace, seconds, position, row.
+std::string timeline_header();
+std::string timeline_line(const platform::scene_event& e);
+
+}  // namespace capture
