@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Sets everything up on a fresh Debian machine, builds the show with our
+# own stand-in pictures and music, and plays it. Without a display it
+# records the show to a video instead and says where it went.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh
+
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$jobs" --target show show-capture show-data
+
+run_dir=build/run
+if [ ! -f "$run_dir/salvek.dat" ] || [ ! -f "$run_dir/rof-dabb.xm" ]; then
+  build/show-data standin "$run_dir"
+fi
+
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x build/show ]; then
+  cd "$run_dir"
+  exec ../show "$@"
+fi
+
+mkdir -p out
+echo "No display here: recording the show to a video instead."
+build/show-capture --data "$run_dir" --out out/show.mkv --log out/timeline.txt
+echo "The show is in $(pwd)/out/show.mkv (lossless video with the music); its timeline in out/timeline.txt."
