@@ -6,7 +6,12 @@
 #include <stdexcept>
 
 #include "show/data_layout.h"
+#include "display/display.h"
+#include "scenes/water_fields.h"
+#include "scenes/zoom_trails.h"
+#include "show/music_clock.h"
 #include "show/run_show.h"
+#include "show/show_data.h"
 
 namespace fixture {
 
@@ -79,6 +84,43 @@ run_record run(const std::string& dir, platform::virtual_options options, int ar
     r.end_ns = b.now_ns();
     r.retrace_waits = b.retrace_waits();
     return r;
+}
+
+namespace {
+platform::virtual_options quiet(platform::virtual_options o) {
+    o.capture_console = true;
+    return o;
+}
+}  // namespace
+
+music_session::music_session(const std::vector<std::uint8_t>& module, platform::virtual_options options)
+    : backend(quiet(options)) {
+    static int count = 0;
+    const std::string dir = show_dir("music_session_" + std::to_string(++count), {}, module);
+    backend.set_data_dir(dir);
+    platform::install(&backend);
+    reset_music_clock();
+    if (!kit_init()) throw std::runtime_error("kit init failed");
+    kit_module* m = kit_load_module(show_module_file_name);
+    if (!m) throw std::runtime_error("module refused: " + backend.error_text());
+    if (!kit_play_module(m, 0)) throw std::runtime_error("play failed");
+}
+
+music_session::~music_session() {
+    kit_close();
+    platform::install(nullptr);
+}
+
+void prepare_show_state(const std::vector<std::uint8_t>& data) {
+    release_show_data();
+    show_data = new std::uint8_t[show_data_size];
+    std::copy(data.begin(), data.begin() + show_data_size, show_data);
+    reset_zoom_trails();
+    reset_water_fields();
+    init_row_offset();
+    build_zoom_maps();
+    set_identity_field(field_b);
+    set_identity_field(field_a);
 }
 
 }  // namespace fixture

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/virtual_backend.h"
+#include "platform/platform.h"
 #include "tools/xm/xm_writer.h"
 
 namespace fixture {
@@ -47,5 +48,22 @@ struct run_record {
 // and observers to the back end before the run.
 run_record run(const std::string& dir, platform::virtual_options options = {}, int argc = 1,
                const std::function<void(platform::virtual_backend&)>& setup = {});
+
+// A virtual back end installed for the test's lifetime, with the given
+// module playing from virtual time 0: for calling the show's clock and
+// scene code directly.
+class music_session {
+public:
+    explicit music_session(const std::vector<std::uint8_t>& module, platform::virtual_options options = {});
+    ~music_session();
+    music_session(const music_session&) = delete;
+    music_session& operator=(const music_session&) = delete;
+
+    platform::virtual_backend backend;
+};
+
+// The show's start-up without the sound: row table, zoom maps, identity
+// fields and show_data holding `data` (594304 bytes).
+void prepare_show_state(const std::vector<std::uint8_t>& data);
 
 }  // namespace fixture
