@@ -82,6 +82,7 @@ void virtual_backend::set_graphics_mode() {
     // Frames from the next retrace on show the new mode.
     emit_frames_before(now_, false);
     graphics_ = true;
+    ++graphics_mode_calls_;
 }
 
 void virtual_backend::set_text_mode() {

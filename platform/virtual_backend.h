@@ -66,6 +66,7 @@ public:
 
     std::int64_t now_ns() const { return now_; }
     bool graphics_mode() const { return graphics_; }
+    int graphics_mode_calls() const { return graphics_mode_calls_; }
     std::int64_t retrace_waits() const { return retrace_waits_; }
     std::int64_t music_start_ns() const { return play_start_; }
     std::uint64_t audio_frames() const { return audio_frames_; }
@@ -112,6 +113,7 @@ private:
     virtual_options options_;
     std::int64_t now_ = 0;
     bool graphics_ = false;
+    int graphics_mode_calls_ = 0;
     std::int64_t next_frame_ = 0;          // first retrace whose frame is not out yet
     std::int64_t last_returned_ = -1;      // retrace the last wait returned in
     std::int64_t retrace_waits_ = 0;

@@ -40,6 +40,13 @@ xm::SimpleSong show_length_song() {
     return s;
 }
 
+xm::SimpleSong fast_song() {
+    xm::SimpleSong s = show_length_song();
+    s.tempo = 255;
+    s.speed = 1;
+    return s;
+}
+
 std::vector<std::uint8_t> song(const xm::SimpleSong& s) { return xm::serialise(xm::make_simple_song(s)); }
 
 std::vector<std::uint8_t> marked_data() {
@@ -83,6 +90,9 @@ run_record run(const std::string& dir, platform::virtual_options options, int ar
     r.err = b.error_text();
     r.end_ns = b.now_ns();
     r.retrace_waits = b.retrace_waits();
+    r.ended_in_text_mode = !b.graphics_mode();
+    r.graphics_mode_calls = b.graphics_mode_calls();
+    r.audio_frames = b.audio_frames();
     return r;
 }
 

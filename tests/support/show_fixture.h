@@ -23,6 +23,9 @@ std::vector<std::uint8_t> read_bytes(const std::string& path);
 // tempo 125, speed 6, each pattern a few notes, no breaks.
 xm::SimpleSong show_length_song();
 std::vector<std::uint8_t> song(const xm::SimpleSong& s);
+// The same shape at tempo 255, speed 1: the show is over in a fraction of
+// the time, for tests that need it to end but not its timing.
+xm::SimpleSong fast_song();
 
 // A data file whose every byte says where it is: (i * 7 + i / 320) & 255.
 std::vector<std::uint8_t> marked_data();
@@ -42,6 +45,9 @@ struct run_record {
     std::vector<platform::scene_event> events;
     std::int64_t end_ns = 0;
     std::int64_t retrace_waits = 0;
+    bool ended_in_text_mode = false;
+    int graphics_mode_calls = 0;
+    std::uint64_t audio_frames = 0;
 };
 
 // Runs the show from `dir` with a silent console; `setup` may add faults
