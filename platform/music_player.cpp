@@ -24,6 +24,9 @@ constexpr std::uint64_t log_seconds = 4;
 void configure(openmpt::module& m) {
     // Linear interpolation, as the period mixers did.
     m.set_render_param(openmpt::module::RENDER_INTERPOLATIONFILTER_LENGTH, 2);
+    // No dither: its noise is seeded at random, and the same show must give
+    // the same samples on every run.
+    m.ctl_set_integer("dither", 0);
 }
 
 }  // namespace
@@ -91,6 +94,7 @@ std::string check_song_reaches_waited_rows(const std::vector<std::uint8_t>& byte
     }
     // Play the song once through at a low rate and note every row it meets.
     m->set_repeat_count(0);
+    configure(*m);
     constexpr int rate = 8000;
     constexpr std::size_t chunk = 8;  // 1 ms
     std::int16_t buffer[chunk];

@@ -112,7 +112,9 @@ bool virtual_backend::kit_play_status(kit_play_status_record* status) {
         last_pass_poll_ = now_;
     }
     waited_since_poll_ = false;
-    return kit_backend::kit_play_status(status);
+    const bool ok = kit_backend::kit_play_status(status);
+    if (ok && on_poll) on_poll(*status);
+    return ok;
 }
 
 bool virtual_backend::run_menu(int* error) {

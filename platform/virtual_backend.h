@@ -63,6 +63,8 @@ public:
     // Rendered music, interleaved stereo, in order, as virtual time passes.
     std::function<void(const std::int16_t* samples, std::size_t frames)> on_audio;
     std::function<void(const scene_event&)> on_scene;
+    // Every poll of the play status, with what it returned.
+    std::function<void(const kit_play_status_record&)> on_poll;
 
     std::int64_t now_ns() const { return now_; }
     bool graphics_mode() const { return graphics_; }
