@@ -26,6 +26,7 @@ public:
     palette_recorder() : backend_(quiet()) {
         platform::install(&backend_);
         set_graphics_mode();
+        init_row_offset();
         backend_.on_frame = [this](std::int64_t) {
             std::array<rgb, 256> p;
             for (int e = 0; e < 256; ++e) p[e] = entry(e);
