@@ -190,7 +190,7 @@ TEST(StandinPictureMath, ClockwiseAngleFindsTheRightQuadrant) {
                                 // 30 degrees right of up: tan = 1/sqrt(3) ~ 577/1000
                                 angle_case{577, -1000, 5461}}) {
         SCOPED_TRACE(::testing::Message() << c.dx << "," << c.dy);
-        EXPECT_NEAR(standin::clockwise_angle(c.dx, c.dy), c.expected, 60);   // a third of a degree
+        EXPECT_NEAR(pictures::clockwise_angle(c.dx, c.dy), c.expected, 60);   // a third of a degree
     }
 }
 
@@ -202,10 +202,10 @@ TEST(StandinPictureMath, FixedPointSineMatchesKnownValues) {
     for (const sine_case& c : {sine_case{0, 0}, sine_case{16384, 65536}, sine_case{32768, 0}, sine_case{49152, -65536},
                                sine_case{5461, 32768}, sine_case{-5461, -32768}, sine_case{65536 + 10923, 56756}}) {
         SCOPED_TRACE(c.angle);
-        EXPECT_LE(std::abs(standin::fix_sin(c.angle) - c.expected), 4) << standin::fix_sin(c.angle);
+        EXPECT_LE(std::abs(pictures::fix_sin(c.angle) - c.expected), 4) << pictures::fix_sin(c.angle);
     }
     for (std::uint64_t v : {0ull, 1ull, 15ull, 16ull, 17ull, 1ull << 40, (1ull << 40) - 1, 18446744073709551615ull}) {
-        const std::uint64_t r = standin::isqrt(v);
+        const std::uint64_t r = pictures::isqrt(v);
         EXPECT_LE(r * r, v);
         EXPECT_TRUE(r + 1 > 4294967295ull || (r + 1) * (r + 1) > v) << v;
     }

@@ -411,7 +411,7 @@ int command_standin(const std::string& dir, std::ostream& out, std::ostream& err
     }
     out << "wrote " << data_path << " (" << data.size() << " bytes)\n";
 #if SHOW_HAVE_STANDIN_MUSIC
-    const std::vector<std::uint8_t> module = make_standin_module();
+    const std::vector<std::uint8_t> module = standin::make_standin_module();
     const std::string module_path = in_folder(dir, show_module_file_name);
     if (!write_file_atomically(module_path, module.data(), module.size(), &error)) {
         err << "show-data: " << error << "\n";

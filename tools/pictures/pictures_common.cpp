@@ -9,7 +9,7 @@
 #define SHOW_LETTERING_FONT "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
 #endif
 
-namespace standin {
+namespace pictures {
 
 int int_map::clamped(int x, int y) const {
     return at(clamp_int(x, 0, width - 1), clamp_int(y, 0, height - 1));
@@ -244,4 +244,4 @@ int_map render_lettering(int width, int height, const std::vector<text_line>& li
     return coverage;
 }
 
-}  // namespace standin
+}  // namespace pictures

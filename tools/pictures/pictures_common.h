@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace standin {
+namespace pictures {
 
 // A picture of palette indices, row-major, stride = width.
 struct canvas {
@@ -119,4 +119,4 @@ int_map render_lettering(int width, int height, const std::vector<text_line>& li
 // Where the lettering font is read from.
 const char* lettering_font_path();
 
-}  // namespace standin
+}  // namespace pictures

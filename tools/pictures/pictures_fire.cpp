@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-namespace standin {
+namespace pictures {
 
 namespace {
 
@@ -114,4 +114,4 @@ canvas animation_frame(int n) {
     return out;
 }
 
-}  // namespace standin
+}  // namespace pictures

@@ -4,7 +4,7 @@
 
 #include "tools/pictures/pictures_common.h"
 
-namespace standin {
+namespace pictures {
 
 // The lowest and highest index an animation frame uses besides 0.
 constexpr int fire_first_index = 140, fire_last_index = 255;
@@ -18,4 +18,4 @@ canvas animation_frame(int n);
 // (screen coordinates: y grows downward).
 int clockwise_angle(int dx, int dy);
 
-}  // namespace standin
+}  // namespace pictures

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace standin {
+namespace pictures {
 
 namespace {
 
@@ -343,4 +343,4 @@ full_picture smear_picture() {
     return out;
 }
 
-}  // namespace standin
+}  // namespace pictures

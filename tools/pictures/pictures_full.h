@@ -4,7 +4,7 @@
 
 #include "tools/pictures/pictures_common.h"
 
-namespace standin {
+namespace pictures {
 
 constexpr int full_width = 320, full_height = 200;
 
@@ -23,4 +23,4 @@ full_picture still_picture();
 // Lettering over a dusk sky above a chequered floor running to the horizon.
 full_picture smear_picture();
 
-}  // namespace standin
+}  // namespace pictures

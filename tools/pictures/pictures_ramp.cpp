@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace standin {
+namespace pictures {
 
 namespace {
 
@@ -398,4 +398,4 @@ canvas still_banner(int k) {
     }
 }
 
-}  // namespace standin
+}  // namespace pictures

@@ -5,7 +5,7 @@
 
 #include "tools/pictures/pictures_common.h"
 
-namespace standin {
+namespace pictures {
 
 constexpr int slide_in_width = 160, slide_in_height = 100;
 constexpr int band_width = 320, band_height = 100;
@@ -26,4 +26,4 @@ canvas still_banner(int k);
 // of that brightness.
 std::uint8_t ramp_index(std::int64_t brightness);
 
-}  // namespace standin
+}  // namespace pictures

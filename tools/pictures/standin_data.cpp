@@ -16,7 +16,7 @@ void place(std::vector<std::uint8_t>& file, std::int32_t offset, std::int32_t si
     std::copy(bytes, bytes + count, file.begin() + offset);
 }
 
-void place(std::vector<std::uint8_t>& file, std::int32_t offset, std::int32_t size, const standin::canvas& picture) {
+void place(std::vector<std::uint8_t>& file, std::int32_t offset, std::int32_t size, const pictures::canvas& picture) {
     place(file, offset, size, picture.pixels.data(), picture.pixels.size());
 }
 
@@ -24,24 +24,24 @@ void place(std::vector<std::uint8_t>& file, std::int32_t offset, std::int32_t si
 
 std::vector<std::uint8_t> make_standin_data() {
     std::vector<std::uint8_t> file(static_cast<std::size_t>(show_data_size), 0);
-    for (int k = 0; k < 3; ++k) place(file, slide_in_picture_offset(k), small_picture_size, standin::slide_in_picture(k));
-    place(file, first_banner, band_picture_size, standin::zoom_banner(0));
-    place(file, second_banner, band_picture_size, standin::zoom_banner(1));
-    place(file, third_banner, band_picture_size, standin::zoom_banner(2));
+    for (int k = 0; k < 3; ++k) place(file, slide_in_picture_offset(k), small_picture_size, pictures::slide_in_picture(k));
+    place(file, first_banner, band_picture_size, pictures::zoom_banner(0));
+    place(file, second_banner, band_picture_size, pictures::zoom_banner(1));
+    place(file, third_banner, band_picture_size, pictures::zoom_banner(2));
     for (int n = 1; n <= animation_frame_count; ++n)
-        place(file, animation_frame_offset(n), band_picture_size, standin::animation_frame(n));
+        place(file, animation_frame_offset(n), band_picture_size, pictures::animation_frame(n));
 
-    const standin::full_picture water = standin::water_picture();
+    const pictures::full_picture water = pictures::water_picture();
     place(file, water_picture, full_picture_size, water.pixels);
     place(file, water_palette_offset, stored_palette_size, water.palette.data(), water.palette.size());
 
-    place(file, first_still_banner, band_picture_size, standin::still_banner(0));
-    const standin::full_picture still = standin::still_picture();
+    place(file, first_still_banner, band_picture_size, pictures::still_banner(0));
+    const pictures::full_picture still = pictures::still_picture();
     place(file, still_picture, full_picture_size, still.pixels);
     place(file, still_picture_palette_offset, stored_palette_size, still.palette.data(), still.palette.size());
-    place(file, second_still_banner, band_picture_size, standin::still_banner(1));
+    place(file, second_still_banner, band_picture_size, pictures::still_banner(1));
 
-    const standin::full_picture smear = standin::smear_picture();
+    const pictures::full_picture smear = pictures::smear_picture();
     place(file, smear_picture, full_picture_size, smear.pixels);
     place(file, smear_palette_offset, stored_palette_size, smear.palette.data(), smear.palette.size());
     return file;
