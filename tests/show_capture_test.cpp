@@ -117,6 +117,7 @@ TEST_F(CaptureRun, WritesFramesMusicAndTimelineTheSameOnEveryRun) {
         o.log_path = out + "/timeline.txt";
         o.at = {{false, 500, 0}, {true, 0, 3.0}};
         o.at_dir = out + "/at";
+        o.to = capture::show_point{false, 4.0, 0, 0};  // a few hundred PNGs are enough
         const auto r = run(o);
         ASSERT_EQ(r.status, 0);
         outputs.push_back(out);
@@ -126,18 +127,16 @@ TEST_F(CaptureRun, WritesFramesMusicAndTimelineTheSameOnEveryRun) {
         std::int64_t pngs = 0;
         for (const auto& f : fs::directory_iterator(out + "/frames")) pngs += f.path().extension() == ".png";
         EXPECT_EQ(pngs, r.frames);
-        // Every retrace that began before the show ended, and no other.
-        EXPECT_LE(platform::retrace_start_ns(r.frames - 1), r.show_ns);
-        EXPECT_GT(platform::retrace_start_ns(r.frames), r.show_ns);
-        // The music lasts as long as the show.
+        // The music lasts as long as the frames: 4 s is retrace 281 (4 * 70.086 = 280.3).
+        EXPECT_EQ(r.frames, 281);
         EXPECT_EQ(fs::file_size(out + "/music.wav"), 44 + 4 * r.audio_frames);
-        EXPECT_EQ(r.audio_frames, static_cast<std::uint64_t>(r.show_ns / 1000 * 48 / 1000));
+        EXPECT_EQ(r.audio_frames, static_cast<std::uint64_t>(platform::retrace_start_ns(281) / 1000 * 48 / 1000));
         // 3.0 s is within retrace 210 (210 / 70.086 = 2.996 s).
         EXPECT_TRUE(fs::exists(out + "/at/at-000210.png"));
         EXPECT_TRUE(fs::exists(out + "/at/at-000500-view.png"));
     }
     EXPECT_EQ(frame_counts[0], frame_counts[1]);
-    for (const char* f : {"/music.wav", "/timeline.txt", "/frames/frame-000000.png", "/frames/frame-001000.png",
+    for (const char* f : {"/music.wav", "/timeline.txt", "/frames/frame-000000.png", "/frames/frame-000280.png",
                           "/at/at-000500.png", "/at/at-000500-view.png"})
         EXPECT_EQ(fixture::read_bytes(outputs[0] + f), fixture::read_bytes(outputs[1] + f)) << f;
 }
@@ -146,7 +145,11 @@ TEST_F(CaptureRun, TimelineHasBothEndsOfEveryCall) {
     const std::string out = fixture::fresh_dir("capture_timeline");
     capture::options o;
     o.log_path = out + "/timeline.txt";
-    ASSERT_EQ(run(o).status, 0);
+    const auto r = run(o);
+    ASSERT_EQ(r.status, 0);
+    // Frames of every retrace that began before the show ended, and no other.
+    EXPECT_LE(platform::retrace_start_ns(r.frames - 1), r.show_ns);
+    EXPECT_GT(platform::retrace_start_ns(r.frames), r.show_ns);
     std::istringstream lines(std::string(reinterpret_cast<const char*>(fixture::read_bytes(o.log_path).data()),
                                          fixture::read_bytes(o.log_path).size()));
     std::string line;
@@ -242,7 +245,7 @@ TEST_F(CaptureRun, VideoIsLosslessAndTheSameOnEveryRun) {
     // Lossless: the frame at retrace 420 decodes to the --at picture exactly.
     const std::string dir = fs::path(path).parent_path().string();
     const std::string decoded = dir + "/decoded.png";
-    const std::string cmd = "ffmpeg -v error -y -i '" + path + "' -vf select=eq(n\\,69) -frames:v 1 '" + decoded + "'";
+    const std::string cmd = "ffmpeg -v error -y -i '" + path + "' -vf 'select=eq(n\\,69)' -frames:v 1 '" + decoded + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     rgb_image a, b;
     std::string error;
