@@ -115,7 +115,7 @@ TEST_F(CaptureRun, WritesFramesMusicAndTimelineTheSameOnEveryRun) {
         o.frames_dir = out + "/frames";
         o.wav_path = out + "/music.wav";
         o.log_path = out + "/timeline.txt";
-        o.at = {{false, 500, 0}, {true, 0, 3.0}};
+        o.at = {{false, 250, 0}, {true, 0, 3.0}};
         o.at_dir = out + "/at";
         o.to = capture::show_point{false, 4.0, 0, 0};  // a few hundred PNGs are enough
         const auto r = run(o);
@@ -133,11 +133,11 @@ TEST_F(CaptureRun, WritesFramesMusicAndTimelineTheSameOnEveryRun) {
         EXPECT_EQ(r.audio_frames, static_cast<std::uint64_t>(platform::retrace_start_ns(281) / 1000 * 48 / 1000));
         // 3.0 s is within retrace 210 (210 / 70.086 = 2.996 s).
         EXPECT_TRUE(fs::exists(out + "/at/at-000210.png"));
-        EXPECT_TRUE(fs::exists(out + "/at/at-000500-view.png"));
+        EXPECT_TRUE(fs::exists(out + "/at/at-000250-view.png"));
     }
     EXPECT_EQ(frame_counts[0], frame_counts[1]);
     for (const char* f : {"/music.wav", "/timeline.txt", "/frames/frame-000000.png", "/frames/frame-000280.png",
-                          "/at/at-000500.png", "/at/at-000500-view.png"})
+                          "/at/at-000250.png", "/at/at-000250-view.png"})
         EXPECT_EQ(fixture::read_bytes(outputs[0] + f), fixture::read_bytes(outputs[1] + f)) << f;
 }
 
