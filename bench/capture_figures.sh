@@ -26,10 +26,10 @@ length=$(tail -n 1 "$out/timeline.txt" | cut -f5)
 
 printf "show length: %.1f s of show time\n" "$length"
 while read -r label seconds kb; do
-  printf "%-28s %7.2f s wall  %6.1fx real time  peak %5.1f MB\n" "$label" "$seconds" \
-    "$(echo "$length / $seconds" | bc -l)" "$(echo "$kb / 1024" | bc -l)"
+  awk -v l="$label" -v s="$seconds" -v kb="$kb" -v len="$length" \
+    'BEGIN { printf "%-28s %7.2f s wall  %6.1fx real time  peak %5.1f MB\n", l, s, len / s, kb / 1024 }'
 done < <(
-  measure "no output" 
+  measure "no output"
   measure "lossless video (FFV1)" --out "$out/show.mkv"
 )
 ls -l "$out/show.mkv" | awk '{printf "video file: %.1f MB\n", $5 / 1048576}'
