@@ -29,7 +29,7 @@ while read -r label seconds kb; do
   awk -v l="$label" -v s="$seconds" -v kb="$kb" -v len="$length" \
     'BEGIN { printf "%-28s %7.2f s wall  %6.1fx real time  peak %5.1f MB\n", l, s, len / s, kb / 1024 }'
 done < <(
-  measure "no output"
-  measure "lossless video (FFV1)" --out "$out/show.mkv"
+  measure no-output
+  measure lossless-video --out "$out/show.mkv"
 )
 ls -l "$out/show.mkv" | awk '{printf "video file: %.1f MB\n", $5 / 1048576}'

@@ -8,7 +8,7 @@ packages=(
   libopenmpt-dev libsdl2-dev libncurses-dev libpng-dev libfreetype-dev
   fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
-  libxmp-dev ffmpeg xmp sox
+  libxmp-dev ffmpeg xmp sox time
 )
 
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
