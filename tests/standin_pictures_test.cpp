@@ -56,7 +56,7 @@ bool trail_fades_cleanly(int v) {
 // fonts-dejavu-core 2.37); a different version of either may change it.
 TEST_F(StandinPicturesTest, DataFileIsCompleteAndHasThePinnedChecksum) {
     ASSERT_EQ(data_->size(), static_cast<std::size_t>(show_data_size));
-    EXPECT_EQ(fnv1a(*data_), 0xcf328699e9516cc8ull) << std::hex << "checksum 0x" << fnv1a(*data_);
+    EXPECT_EQ(fnv1a(*data_), 0x04999ac61eecad06ull) << std::hex << "checksum 0x" << fnv1a(*data_);
 }
 
 TEST_F(StandinPicturesTest, SlideInPicturesAreShadedAcrossTheRamp) {

@@ -78,9 +78,13 @@ int cloud_cover(int x, int y) {
     const int shifted = x + band * 23;
     const int i = shifted / cell, f = shifted % cell;
     const int a = hash_noise(i, band, 13), b = hash_noise(i + 1, band, 13);
-    const int along = a + (b - a) * f / cell;                  // 0..255, smooth along x
+    // A finer wave along the cloud breaks it into wisps.
+    constexpr int fine_cell = 9;
+    const int j = shifted / fine_cell, g = shifted % fine_cell;
+    const int c = hash_noise(j, band, 29), d = hash_noise(j + 1, band, 29);
+    const int along = (a + (b - a) * f / cell) * 2 / 3 + (c + (d - c) * g / fine_cell) / 3;   // 0..255
     const int profile = 3 - abs_int(within - 3);                // 0..3, thickest mid-band
-    return clamp_int((along - 120) * 2, 0, 255) * profile / 3;
+    return clamp_int((along - 110) * 3, 0, 255) * profile / 3;
 }
 
 // Everything above the waterline, as palette entries.
@@ -133,8 +137,10 @@ canvas land_and_sky() {
                 // Sky gradient with a glow round the sun and thin dark clouds.
                 int v16 = y * 63 * 16 / (horizon - 1);
                 v16 += clamp_int(30 - sun_distance / 3, 0, 30) * 16;
-                v16 -= cloud_cover(x, y) * 16 / 24;
+                v16 -= cloud_cover(x, y) * 16 / 18;
                 v = clamp_int((v16 + bayer[y & 3][x & 3]) / 16, sky, sky + 63);
+                // The first stars in the dark top of the sky.
+                if (y < 40 && hash_noise(x, y, 31) < 3 && hash_noise(x, y, 37) < 200 - y * 4) v = sun + hash_noise(x, y, 41) % 12;
             }
             out.at(x, y) = static_cast<std::uint8_t>(v);
         }
@@ -247,7 +253,7 @@ full_picture water_picture() {
             if (land.at(sx, sy) < far_hills && path < 6 + k / 2 && hash_noise(x, y, 17) < 150 - path * 100 / (6 + k / 2) && (row_wave > 0 || k < 6))
                 v = glitter + 4 + hash_noise(x, y, 19) % 12;
             // Crests catch light at the far end of each wave.
-            if (row_wave > 52000 && hash_noise(x / 3, y, 23) < 90 && v >= water_sky && v < water_sky + 56) v += 8;
+            if (row_wave > 30000 && hash_noise(x / 3, y, 23) < 110 && v >= water_sky && v < water_sky + 56) v += 8;
             out.pixels.at(x, y) = static_cast<std::uint8_t>(v);
         }
     }
