@@ -27,7 +27,7 @@ capture::options parsed(const std::vector<std::string>& args) {
 
 TEST(CaptureOptions, ReadsEveryOption) {
     const auto o = parsed({"--data", "d", "--frames", "f", "--at", "840,12.5s", "--wav", "a.wav", "--log", "t.txt",
-                           "--out", "v.mkv", "--fps", "60", "--scale", "5", "--aspect", "--from", "7:0", "--to",
+                           "--out", "v.mkv", "--codec", "x264", "--fps", "60", "--scale", "5", "--aspect", "--from", "7:0", "--to",
                            "99.5", "--pace", "unlimited", "--max-seconds", "100", "--show-args", "1",
                            "--no-sound-card", "--menu", "fail:40", "--fail", "status:21:100", "--no-progress"});
     EXPECT_EQ(o.data_dir, "d");
@@ -37,6 +37,7 @@ TEST(CaptureOptions, ReadsEveryOption) {
     EXPECT_EQ(o.at[0].retrace, 840);
     EXPECT_TRUE(o.at[1].is_time);
     EXPECT_DOUBLE_EQ(o.at[1].seconds, 12.5);
+    EXPECT_TRUE(o.video_x264);
     EXPECT_FALSE(o.fps_native);
     EXPECT_EQ(o.fps, 60);
     EXPECT_EQ(o.scale, 5);
@@ -61,7 +62,7 @@ TEST(CaptureOptions, ReadsEveryOption) {
 TEST(CaptureOptions, RefusesMistakesWithAMessage) {
     const std::vector<std::vector<std::string>> bad = {
         {"--frames"},          {"--at", "12x"},        {"--at", "-3"},        {"--fps", "0"},
-        {"--fps", "fast"},     {"--scale", "9"},       {"--scale", "0"},      {"--from", "a:b"},
+        {"--fps", "fast"},     {"--codec", "mpeg2"},     {"--scale", "9"},       {"--scale", "0"},      {"--from", "a:b"},
         {"--to", "-1"},        {"--pace", "0"},        {"--pace", "-5"},      {"--max-seconds", "nan"},
         {"--menu", "maybe"},   {"--menu", "fail:99"},  {"--fail", "dance"},   {"--fail", "init:0"},
         {"--fail", "init:48"}, {"--from", "20", "--to", "10"},                {"--bogus"}};
@@ -219,46 +220,72 @@ std::string probe(const std::string& path, const std::string& stream, const std:
 
 TEST_F(CaptureRun, VideoIsLosslessAndTheSameOnEveryRun) {
     if (capture::find_ffmpeg().empty()) GTEST_SKIP() << "ffmpeg is not installed";
-    std::vector<std::vector<std::uint8_t>> videos;
-    capture::capture_result last;
-    std::string path;
-    for (int i = 0; i < 2; ++i) {
-        const std::string out = fixture::fresh_dir("capture_video_" + std::to_string(i));
-        capture::options o;
-        o.video_path = out + "/show.mkv";
-        o.from = capture::show_point{false, 5.0, 0, 0};
-        o.to = capture::show_point{false, 8.0, 0, 0};
-        o.at = {{false, 420, 0}};
-        o.at_dir = out;
-        last = run(o);
-        ASSERT_EQ(last.status, 0);
-        videos.push_back(fixture::read_bytes(o.video_path));
-        path = o.video_path;
+    for (const bool x264 : {false, true}) {
+        SCOPED_TRACE(x264 ? "x264" : "ffv1");
+        std::vector<std::vector<std::uint8_t>> videos;
+        capture::capture_result last;
+        std::string path;
+        for (int i = 0; i < 2; ++i) {
+            const std::string out = fixture::fresh_dir("capture_video_" + std::to_string(x264) + std::to_string(i));
+            capture::options o;
+            o.video_path = out + "/show.mkv";
+            o.video_x264 = x264;
+            o.from = capture::show_point{false, 5.0, 0, 0};
+            o.to = capture::show_point{false, 8.0, 0, 0};
+            o.at = {{false, 420, 0}};
+            o.at_dir = out;
+            last = run(o);
+            ASSERT_EQ(last.status, 0);
+            videos.push_back(fixture::read_bytes(o.video_path));
+            path = o.video_path;
+        }
+        EXPECT_EQ(videos[0], videos[1]);
+        // 5 s to 8 s: retraces 351..560 (5 * 70.086 = 350.4, 8 * 70.086 = 560.7).
+        EXPECT_EQ(last.frames, 210);
+        EXPECT_EQ(probe(path, "v:0", "stream=nb_read_packets"), "210\n");
+        // The audio lasts as long as the video, to within one frame.
+        const double video_samples = 210 * 48000 / platform::retrace_rate_hz;
+        EXPECT_NEAR(static_cast<double>(last.audio_frames), video_samples, 48000 / 70.0);
+        // Lossless: the frame at retrace 420 decodes to the --at picture exactly.
+        const std::string dir = fs::path(path).parent_path().string();
+        const std::string decoded = dir + "/decoded.png";
+        const std::string cmd = "ffmpeg -v error -y -i '" + path + "' -vf 'select=eq(n\\,69)' -frames:v 1 '" + decoded + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        rgb_image a;
+        std::string error;
+        ASSERT_TRUE(read_rgb_png(decoded, &a, &error)) << error;
+        indexed_image raw;
+        ASSERT_TRUE(read_indexed_png(dir + "/at-000420.png", &raw, &error)) << error;
+        ASSERT_EQ(a.width, 320);
+        for (int i = 0; i < 320 * 200; ++i) {
+            const rgb8 c = raw.palette[raw.pixels[static_cast<std::size_t>(i)]];
+            ASSERT_EQ(a.rgb[static_cast<std::size_t>(3 * i)], c.r) << i;
+            ASSERT_EQ(a.rgb[static_cast<std::size_t>(3 * i + 1)], c.g) << i;
+            ASSERT_EQ(a.rgb[static_cast<std::size_t>(3 * i + 2)], c.b) << i;
+        }
     }
-    EXPECT_EQ(videos[0], videos[1]);
-    // 5 s to 8 s: retraces 351..560 (5 * 70.086 = 350.4, 8 * 70.086 = 560.7).
-    EXPECT_EQ(last.frames, 210);
-    EXPECT_EQ(probe(path, "v:0", "stream=nb_read_packets"), "210\n");
-    // The audio lasts as long as the video, to within one frame.
-    const std::uint64_t video_samples = static_cast<std::uint64_t>(210 * 48000 / platform::retrace_rate_hz);
-    EXPECT_NEAR(static_cast<double>(last.audio_frames), static_cast<double>(video_samples), 48000 / 70.0);
-    // Lossless: the frame at retrace 420 decodes to the --at picture exactly.
-    const std::string dir = fs::path(path).parent_path().string();
-    const std::string decoded = dir + "/decoded.png";
-    const std::string cmd = "ffmpeg -v error -y -i '" + path + "' -vf 'select=eq(n\\,69)' -frames:v 1 '" + decoded + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-    rgb_image a, b;
-    std::string error;
-    ASSERT_TRUE(read_rgb_png(decoded, &a, &error)) << error;
-    indexed_image raw;
-    ASSERT_TRUE(read_indexed_png(dir + "/at-000420.png", &raw, &error)) << error;
-    ASSERT_EQ(a.width, 320);
-    for (int i = 0; i < 320 * 200; ++i) {
-        const rgb8 c = raw.palette[raw.pixels[static_cast<std::size_t>(i)]];
-        ASSERT_EQ(a.rgb[static_cast<std::size_t>(3 * i)], c.r) << i;
-        ASSERT_EQ(a.rgb[static_cast<std::size_t>(3 * i + 1)], c.g) << i;
-        ASSERT_EQ(a.rgb[static_cast<std::size_t>(3 * i + 2)], c.b) << i;
-    }
+}
+
+TEST_F(CaptureRun, VideoAtSixtyFramesPicksTheFrameOnScreenAndKeepsTheMusicExact) {
+    if (capture::find_ffmpeg().empty()) GTEST_SKIP() << "ffmpeg is not installed";
+    const std::string out = fixture::fresh_dir("capture_video_60");
+    capture::options o;
+    o.video_path = out + "/show.mkv";
+    o.video_x264 = true;
+    o.fps_native = false;
+    o.fps = 60;
+    o.scale = 2;
+    o.aspect = true;
+    o.from = capture::show_point{false, 5.0, 0, 0};
+    o.to = capture::show_point{false, 8.0, 0, 0};
+    const auto r = run(o);
+    ASSERT_EQ(r.status, 0);
+    // 210 retraces (2.996 s) from retrace 351 on: frames at k / 60 s for k = 0..179.
+    EXPECT_EQ(r.frames, 180);
+    // The music between the same two retraces, to the sample.
+    auto due = [](std::int64_t t) { return static_cast<std::uint64_t>(t / 1000 * 48000 / 1000000); };
+    EXPECT_EQ(r.audio_frames, due(platform::retrace_start_ns(561)) - due(platform::retrace_start_ns(351)));
+    EXPECT_EQ(probe(o.video_path, "v:0", "stream=width,height,r_frame_rate"), "640\n480\n60/1\n");
 }
 
 }  // namespace

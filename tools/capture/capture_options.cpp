@@ -108,6 +108,10 @@ bool parse(const std::vector<std::string>& args, options* out, std::string* erro
             if (!value(&o.log_path)) return fail("--log needs a file name");
         } else if (a == "--out") {
             if (!value(&o.video_path)) return fail("--out needs a file name");
+        } else if (a == "--codec") {
+            if (!value(&v)) return fail("--codec needs ffv1 or x264");
+            if (v != "ffv1" && v != "x264") return fail("--codec: ffv1 or x264, not '" + v + "'");
+            o.video_x264 = v == "x264";
         } else if (a == "--fps") {
             if (!value(&v)) return fail("--fps needs 'native' or a number of frames per second");
             if (v == "native") {
@@ -198,7 +202,7 @@ passed on: 0 at its normal end, 255 after a sound failure ("MIDAS error"),
 3 when the show runs past --max-seconds, 4 when an output cannot be written.
 
 Outputs (any number of them; none at all just runs the show):
-  --out FILE.mkv      lossless video (FFV1) with the music (FLAC), made by
+  --out FILE.mkv      lossless video (see --codec) with the music (FLAC), by
                       the ffmpeg program; frames are streamed, never held
   --frames DIR        every frame as a PNG, DIR/frame-NNNNNN.png
   --at LIST           chosen frames, comma-separated retrace numbers (840)
@@ -213,6 +217,8 @@ Outputs (any number of them; none at all just runs the show):
                       order position and row when it starts and ends
 
 Video options:
+  --codec ffv1|x264   ffv1 (default): FFV1, every frame on its own; x264:
+                      lossless H.264 in RGB, several times faster to make
   --fps native|N      native (default): one frame per retrace, 70.086 per
                       second; N: N frames per second, each the frame on
                       screen at its time

@@ -115,7 +115,7 @@ public:
             video_ = std::make_unique<video_encoder>();
             const std::int64_t num = o_.fps_native ? native_fps_num : o_.fps;
             const std::int64_t den = o_.fps_native ? native_fps_den : 1;
-            if (!video_->open(ffmpeg, o_.video_path, video_scaler_.width(), video_scaler_.height(), num, den,
+            if (!video_->open(ffmpeg, o_.video_x264 ? video_codec::x264 : video_codec::ffv1, o_.video_path, video_scaler_.width(), video_scaler_.height(), num, den,
                               b_.options().sample_rate, error)) {
                 video_.reset();
                 return false;

@@ -14,7 +14,7 @@ const std::vector<std::string> bitexact = {"-fflags", "+bitexact", "-flags:v", "
 std::string as_file(const std::string& path) { return "file:" + path; }
 }  // namespace
 
-bool video_encoder::open(const std::string& ffmpeg, const std::string& path, int width, int height,
+bool video_encoder::open(const std::string& ffmpeg, video_codec codec, const std::string& path, int width, int height,
                          std::int64_t fps_num, std::int64_t fps_den, int sample_rate, std::string* error) {
     ffmpeg_ = ffmpeg;
     path_ = path;
@@ -25,11 +25,18 @@ bool video_encoder::open(const std::string& ffmpeg, const std::string& path, int
                                      "-f", "rawvideo", "-pix_fmt", "rgb24",
                                      "-video_size", std::to_string(width) + "x" + std::to_string(height),
                                      "-framerate", std::to_string(fps_num) + "/" + std::to_string(fps_den),
-                                     "-i", "pipe:0",
-                                     // FFV1 version 3 with a fixed slice count: lossless, and
-                                     // the same bitstream whatever the number of threads.
-                                     "-c:v", "ffv1", "-level", "3", "-slices", "4", "-slicecrc", "1",
-                                     "-g", "1", "-threads", "2", "-pix_fmt", "bgr0"};
+                                     "-i", "pipe:0"};
+    if (codec == video_codec::ffv1) {
+        // FFV1 version 3 with a fixed slice count: the same bitstream
+        // whatever the number of threads.
+        args.insert(args.end(), {"-c:v", "ffv1", "-level", "3", "-slices", "4", "-slicecrc", "1", "-g", "1",
+                                 "-threads", "2", "-pix_fmt", "bgr0"});
+    } else {
+        // Quantiser 0 is lossless; a fixed thread count keeps the output
+        // the same on every machine.
+        args.insert(args.end(), {"-c:v", "libx264rgb", "-qp", "0", "-preset", "ultrafast", "-threads", "2",
+                                 "-pix_fmt", "rgb24"});
+    }
     args.insert(args.end(), bitexact.begin(), bitexact.end());
     args.push_back(as_file(video_part_));
     video_ = std::make_unique<ffmpeg_process>();

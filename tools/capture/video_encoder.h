@@ -1,5 +1,6 @@
 // The lossless video of a capture: frames go to ffmpeg through a pipe as
-// they are made (FFV1 in Matroska), the music to a WAV file beside it;
+// they are made (FFV1 or lossless H.264 RGB in Matroska), the music to a
+// WAV file beside it;
 // at the end ffmpeg puts both into the one file (FLAC audio), with every
 // stream bit-exact so that the same show gives the same bytes.
 #pragma once
@@ -13,10 +14,15 @@
 
 namespace capture {
 
+enum class video_codec {
+    ffv1,  // intra-only, the archivists' lossless codec
+    x264,  // lossless H.264 in RGB: several times faster, larger for busy scenes
+};
+
 class video_encoder {
 public:
     // fps as a fraction; width x height RGB frames.
-    bool open(const std::string& ffmpeg, const std::string& path, int width, int height, std::int64_t fps_num,
+    bool open(const std::string& ffmpeg, video_codec codec, const std::string& path, int width, int height, std::int64_t fps_num,
               std::int64_t fps_den, int sample_rate, std::string* error);
     bool write_frame(const std::uint8_t* rgb);
     bool write_audio(const std::int16_t* samples, std::size_t frames);
