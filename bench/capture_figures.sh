@@ -12,7 +12,7 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
 [ -x "$capture" ] || { echo "no $capture: build first" >&2; exit 1; }
-[ -f "$data/salvek.dat" ] || "$build/tools/data/show-data" standin "$data" >/dev/null
+[ -f "$data/salvek.dat" ] || "$build/show-data" standin "$data" >/dev/null
 
 measure() {  # label, then the capture's arguments
   local label=$1; shift

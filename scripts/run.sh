@@ -9,12 +9,9 @@ bash scripts/setup.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$jobs" --target show show-capture show-data
-
+# The build also writes our stand-in salvek.dat and rof-dabb.xm into build/run.
+cmake --build build -j"$jobs" --target show show-capture show-data standin_files
 run_dir=build/run
-if [ ! -f "$run_dir/salvek.dat" ] || [ ! -f "$run_dir/rof-dabb.xm" ]; then
-  build/show-data standin "$run_dir"
-fi
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x build/show ]; then
   cd "$run_dir"

@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
         menu_case{"no_card_confirmed", 1, false, menu_answer::confirm, 0, "", 1},
         // Esc: "User exit!" and the whole show all the same.
         menu_case{"cancelled", 2, true, menu_answer::cancel, 0, "User exit!\n", 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<menu_case>& p) { return std::string(p.param.name); });
 
 TEST(ShowDriver, DetectionFailureItselfIsNoError) {
     const auto r = run_with_faults(fast_show_dir("driver_detect_error"), {{kit_op::detect, kit_device_hardware_failure}});
