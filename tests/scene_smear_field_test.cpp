@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "display/palette_tables.h"
@@ -11,6 +12,7 @@
 #include "scenes/water_fields.h"
 #include "show/data_layout.h"
 #include "show/music_clock.h"
+#include "tests/support/field_reference.h"
 #include "tests/support/scripted_clock.h"
 
 namespace {
@@ -142,6 +144,23 @@ TEST_P(SmearScene, SquaresUntilThirdPositionAfterRowOneThenHealsUntilRow48) {
             }
             ASSERT_GE(std::min(field_a[cell(y, x)], field_b[cell(y, x)]), 0);
         }
+    // The same passes replayed from identity maps: squares where the
+    // generator puts them (column first, then row), two steps a pass.
+    static std::int32_t a[field_size], b[field_size];
+    for (int i = 0; i < field_size; ++i) a[i] = b[i] = i;
+    const std::vector<std::int32_t> numbers = lcg_numbers(static_cast<int>(2 * c.drop_passes));
+    for (long pass = 0; pass < c.drop_passes + c.calm_passes; ++pass) {
+        if (pass < c.drop_passes) {
+            const std::int32_t column = numbers[2 * pass] * 302 / 32768 + 1;
+            const std::int32_t row = numbers[2 * pass + 1] * 182 / 32768 + 1;
+            for (int y = row; y < row + 16; ++y)
+                for (int x = column; x < column + 16; ++x) a[cell(y, x)] = b[cell(y, x)] += 63;
+        }
+        reference::smear_step(a, b);
+        reference::smear_step(b, a);
+    }
+    EXPECT_EQ(std::memcmp(a, field_a, sizeof a), 0);
+    EXPECT_EQ(std::memcmp(b, field_b, sizeof b), 0);
     for (int i = 0; i < field_size; ++i)
         ASSERT_EQ(screen[i], data[smear_picture + std::clamp(field_b[i], 0, 63999)]) << "pixel " << i;
     for (int e = 0; e < 256; ++e)

@@ -358,6 +358,23 @@ TEST_P(WaterScene, DropsUntilThirdPositionAfterRowOneThenCalmsUntilRow32) {
     EXPECT_EQ(next_random(), lcg_numbers(static_cast<int>(2 * c.drop_passes + 1)).back());
     EXPECT_TRUE(border_holds(field_a, true) && border_holds(field_b, true));
     for (int i = 0; i < field_size; ++i) ASSERT_GE(std::min(field_a[i], field_b[i]), 0) << "cell " << i;
+    // The same passes replayed from identity maps: drops where the
+    // generator puts them (column first, then row), two steps a pass.
+    static std::int32_t a[field_size], b[field_size];
+    for (int i = 0; i < field_size; ++i) a[i] = b[i] = i;
+    const std::vector<std::int32_t> numbers = lcg_numbers(static_cast<int>(2 * c.drop_passes));
+    for (long pass = 0; pass < c.drop_passes + c.calm_passes; ++pass) {
+        if (pass < c.drop_passes) {
+            const std::int32_t column = numbers[2 * pass] * 315 / 32768 + 1;
+            const std::int32_t row = numbers[2 * pass + 1] * 195 / 32768 + 1;
+            for (int y = row; y < row + 3; ++y)
+                for (int x = column; x < column + 3; ++x) a[cell(y, x)] = b[cell(y, x)] += 63;
+        }
+        reference::water_step(a, b);
+        reference::water_step(b, a);
+    }
+    EXPECT_EQ(std::memcmp(a, field_a, sizeof a), 0);
+    EXPECT_EQ(std::memcmp(b, field_b, sizeof b), 0);
     // The last pass drew field b; the water palette is up at full level.
     for (int i = 0; i < field_size; ++i)
         ASSERT_EQ(screen[i], data[water_picture + clamp_to_picture(field_b[i])]) << "pixel " << i;
