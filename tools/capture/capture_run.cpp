@@ -171,7 +171,7 @@ public:
     void show_progress(std::int64_t total_ns) { bar_ = std::make_unique<progress_bar>(total_ns); }
 
     // Closes every output; false when any of them failed.
-    bool finish(std::string* error) {
+    bool finish(bool complete, std::int64_t show_ns, std::string* error) {
         std::string e;
         if (!o_.wav_path.empty() && !wav_.close(&e)) fail_with(e);
         if (log_ && std::fclose(log_) != 0) fail_with(o_.log_path + ": could not write the timeline");
@@ -183,7 +183,8 @@ public:
                 fail_with(e);
             }
         }
-        if (bar_) bar_->finish(frames_);
+        // A show that ended before its first frame leaves no bar behind its message.
+        if (bar_ && frames_ > 0) bar_->finish(show_ns - start_ns_, frames_, complete && error_.empty());
         *error = error_;
         return error_.empty();
     }
@@ -273,7 +274,7 @@ capture_result run_capture(const options& o) {
         result.status = 0;
     }
     result.show_ns = b.now_ns();
-    if (!rec.finish(&error)) {
+    if (!rec.finish(result.status == 0, result.show_ns, &error)) {
         std::fprintf(stderr, "show-capture: %s\n", error.c_str());
         if (result.status == 0) result.status = output_status;
     }

@@ -12,7 +12,9 @@ void progress_bar::update(std::int64_t done_ns, std::int64_t frames) {
     draw(done_ns, frames, false);
 }
 
-void progress_bar::finish(std::int64_t frames) { draw(total_ns_, frames, true); }
+void progress_bar::finish(std::int64_t done_ns, std::int64_t frames, bool complete) {
+    draw(complete ? total_ns_ : done_ns, frames, true);
+}
 
 void progress_bar::draw(std::int64_t done_ns, std::int64_t frames, bool last) {
     const double fraction = total_ns_ > 0 ? std::clamp(static_cast<double>(done_ns) / static_cast<double>(total_ns_), 0.0, 1.0) : 1.0;

@@ -12,7 +12,8 @@ public:
     explicit progress_bar(std::int64_t total_ns) : total_ns_(total_ns), started_(clock::now()) {}
     // Redraws at most ten times a second.
     void update(std::int64_t done_ns, std::int64_t frames);
-    void finish(std::int64_t frames);
+    // The last line: complete, or where it stopped.
+    void finish(std::int64_t done_ns, std::int64_t frames, bool complete);
 
 private:
     using clock = std::chrono::steady_clock;
