@@ -1,0 +1,183 @@
+#include "platform/live/sdl_display.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "display/palette_tables.h"
+#include "platform/vga_state.h"
+
+namespace platform::live {
+
+bool driver_shows_a_window(const char* driver, const char* requested) {
+    if (!driver || !*driver) return false;
+    if (requested && *requested && SDL_strcasecmp(driver, requested) == 0) return true;
+    return SDL_strcasecmp(driver, "offscreen") != 0 && SDL_strcasecmp(driver, "dummy") != 0;
+}
+
+bool sdl_display::open(const display_options& options, std::string* why) {
+    close();
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");  // the show keeps its own 70 Hz
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    const char* requested = std::getenv("SDL_VIDEODRIVER");
+    auto unset = [](const char* name) {
+        const char* v = std::getenv(name);
+        return !v || !*v;
+    };
+    const bool no_desktop = unset("DISPLAY") && unset("WAYLAND_DISPLAY");
+    // Without a desktop only the console's own screen is left to try.
+    if (no_desktop && (!requested || !*requested)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "KMSDRM");
+    const int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    if (started != 0) {
+        *why = no_desktop ? "neither DISPLAY nor WAYLAND_DISPLAY is set" : SDL_GetError();
+        return false;
+    }
+    video_started_ = true;
+    if (!driver_shows_a_window(SDL_GetCurrentVideoDriver(), requested)) {
+        *why = std::string("SDL has only its \"") + SDL_GetCurrentVideoDriver() + "\" video driver";
+        close();
+        return false;
+    }
+    SDL_DisplayMode desktop{};
+    if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) desktop.w = 1024, desktop.h = 768;
+    const layout_rect size = initial_window(options.scale, desktop.w, desktop.h);
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h, flags);
+    if (!window_) {
+        *why = SDL_GetError();
+        close();
+        return false;
+    }
+    SDL_SetWindowMinimumSize(window_, 320, 240);
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (!renderer_) {
+        *why = SDL_GetError();
+        close();
+        return false;
+    }
+    if (options.fullscreen) SDL_ShowCursor(SDL_DISABLE);
+    pixels_.assign(static_cast<std::size_t>(screen_size), 0xff000000u);
+    shown_frame_.assign(static_cast<std::size_t>(screen_size), 0);
+    if (!make_textures()) {
+        *why = SDL_GetError();
+        close();
+        return false;
+    }
+    redraw_ = true;
+    present();
+    return true;
+}
+
+void sdl_display::destroy_textures() {
+    if (sharp_) SDL_DestroyTexture(sharp_);
+    if (source_) SDL_DestroyTexture(source_);
+    sharp_ = source_ = nullptr;
+}
+
+bool sdl_display::make_textures() {
+    destroy_textures();
+    source_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, screen_width,
+                                screen_height);
+    if (!source_) return false;
+    SDL_SetTextureScaleMode(source_, SDL_ScaleModeNearest);
+    SDL_GetRendererOutputSize(renderer_, &output_w_, &output_h_);
+    target_ = fit_4_3(output_w_, output_h_);
+    factors_ = sharp_scale(target_.w, target_.h);
+    const bool exact = target_.w == screen_width * factors_.x && target_.h == screen_height * factors_.y;
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer_, &info);
+    const bool fits = (info.max_texture_width == 0 || screen_width * factors_.x <= info.max_texture_width) &&
+                      (info.max_texture_height == 0 || screen_height * factors_.y <= info.max_texture_height);
+    // Whole multiples that land exactly need no second step; without
+    // render targets the picture goes straight to the window.
+    if (!exact && fits && SDL_RenderTargetSupported(renderer_)) {
+        sharp_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                   screen_width * factors_.x, screen_height * factors_.y);
+        if (sharp_) SDL_SetTextureScaleMode(sharp_, SDL_ScaleModeLinear);
+    }
+    redraw_ = true;
+    return true;
+}
+
+void sdl_display::close() {
+    destroy_textures();
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    renderer_ = nullptr;
+    window_ = nullptr;
+    if (video_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    video_started_ = false;
+}
+
+void sdl_display::convert_frame() {
+    std::array<std::uint32_t, 256> colour;
+    for (int e = 0; e < 256; ++e) {
+        const auto& c = platform::dac.entry(e);
+        colour[static_cast<std::size_t>(e)] = 0xff000000u | (std::uint32_t{expand_component(c[0])} << 16) |
+                                              (std::uint32_t{expand_component(c[1])} << 8) | expand_component(c[2]);
+    }
+    const std::uint8_t* in = platform::frame_buffer.data();
+    for (std::size_t i = 0; i < pixels_.size(); ++i) pixels_[i] = colour[in[i]];
+    SDL_UpdateTexture(source_, nullptr, pixels_.data(), screen_width * 4);
+}
+
+bool sdl_display::present() {
+    if (!renderer_) return false;
+    const bool same = !redraw_ && platform::dac.writes() == shown_dac_writes_ &&
+                      std::memcmp(shown_frame_.data(), platform::frame_buffer.data(), shown_frame_.size()) == 0;
+    if (same) return false;
+    convert_frame();
+    if (sharp_) {
+        SDL_SetRenderTarget(renderer_, sharp_);
+        SDL_RenderCopy(renderer_, source_, nullptr, nullptr);
+        SDL_SetRenderTarget(renderer_, nullptr);
+    }
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    const SDL_Rect dest{target_.x, target_.y, target_.w, target_.h};
+    SDL_RenderCopy(renderer_, sharp_ ? sharp_ : source_, nullptr, &dest);
+    SDL_RenderPresent(renderer_);
+    std::memcpy(shown_frame_.data(), platform::frame_buffer.data(), shown_frame_.size());
+    shown_dac_writes_ = platform::dac.writes();
+    redraw_ = false;
+    ++presents_;
+    return true;
+}
+
+bool sdl_display::handle_events() {
+    bool quit = false;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT: quit = true; break;
+            case SDL_WINDOWEVENT:
+                switch (e.window.event) {
+                    case SDL_WINDOWEVENT_CLOSE: quit = true; break;
+                    case SDL_WINDOWEVENT_SIZE_CHANGED: make_textures(); break;
+                    case SDL_WINDOWEVENT_EXPOSED:
+                    case SDL_WINDOWEVENT_SHOWN:
+                    case SDL_WINDOWEVENT_RESTORED: redraw_ = true; break;
+                    default: break;
+                }
+                break;
+            case SDL_RENDER_TARGETS_RESET:
+            case SDL_RENDER_DEVICE_RESET: make_textures(); break;
+            case SDL_KEYDOWN: {
+                const SDL_Keycode k = e.key.keysym.sym;
+                if ((k == SDLK_RETURN || k == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT) && !e.key.repeat) {
+                    const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
+                    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+                    SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
+                    redraw_ = true;
+                }
+                break;
+            }
+            default: break;
+        }
+    }
+    return quit;
+}
+
+}  // namespace platform::live

@@ -1,0 +1,163 @@
+// The live back end as the show program runs it, where no display and no
+// sound card exist: the ways the show ends early must leave no thread
+// running, the right status and the right line.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "platform/live/live_backend.h"
+#include "show/run_show.h"
+#include "tests/support/show_fixture.h"
+
+namespace {
+
+using platform::live::live_backend;
+using platform::live::live_settings;
+
+int thread_count() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+    return -1;
+}
+
+class scoped_env {
+public:
+    scoped_env(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old, had_ = true;
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    }
+    ~scoped_env() {
+        if (had_) setenv(name_.c_str(), old_.c_str(), 1);
+        else unsetenv(name_.c_str());
+    }
+
+private:
+    std::string name_, old_;
+    bool had_ = false;
+};
+
+// Standard input from /dev/null for as long as it lives.
+class stdin_from_null {
+public:
+    stdin_from_null() : saved_(dup(STDIN_FILENO)) {
+        const int null = open("/dev/null", O_RDONLY);
+        dup2(null, STDIN_FILENO);
+        close(null);
+    }
+    ~stdin_from_null() {
+        dup2(saved_, STDIN_FILENO);
+        close(saved_);
+    }
+
+private:
+    int saved_;
+};
+
+std::string show_folder(const char* name) {
+    return fixture::show_dir(name, fixture::marked_data(), fixture::song(fixture::show_length_song()));
+}
+
+live_settings quiet_settings() {
+    live_settings s;
+    s.audio_device = "none";  // the silent output: no sound card needed
+    return s;
+}
+
+struct outcome {
+    int status;
+    std::string out, err;
+};
+
+outcome run_live(const std::string& dir, int argc, live_settings settings = quiet_settings()) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    int status;
+    {
+        live_backend backend(settings);
+        backend.set_data_dir(dir);
+        status = platform::run_show(backend, argc);
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    outcome o{status, testing::internal::GetCapturedStdout(), testing::internal::GetCapturedStderr()};
+    return o;
+}
+
+TEST(LiveBackend, WithoutADisplayTheShowSaysSoAndNamesShowCapture) {
+    const std::string dir = show_folder("live_no_display");
+    scoped_env display("DISPLAY", nullptr), wayland("WAYLAND_DISPLAY", nullptr), video("SDL_VIDEODRIVER", nullptr);
+    const int threads_before = thread_count();
+    const outcome o = run_live(dir, 1);
+    EXPECT_EQ(o.status, platform::live::no_display_status);
+    EXPECT_EQ(o.out, "");
+    // One line, ours, saying what to do instead.
+    const auto ours = o.err.find("show: no display");
+    ASSERT_NE(ours, std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("show-capture", ours), std::string::npos);
+    EXPECT_EQ(o.err.find('\n', ours), o.err.size() - 1);
+    EXPECT_EQ(thread_count(), threads_before);
+    EXPECT_EQ(SDL_WasInit(0), 0u);
+}
+
+TEST(LiveBackend, MenuWithoutATerminalIsAKitErrorBeforeAnythingOpens) {
+    const std::string dir = show_folder("live_menu_no_terminal");
+    stdin_from_null no_terminal;
+    const outcome o = run_live(dir, 2);
+    EXPECT_EQ(o.status, 255);
+    EXPECT_EQ(o.out, "MIDAS error: Unsupported function used\n");
+    EXPECT_EQ(SDL_WasInit(0), 0u);
+}
+
+TEST(LiveBackend, ClosingTheWindowEndsTheShowCleanly) {
+    // SDL's offscreen video driver, asked for by name, stands in for a
+    // desktop; the silent output for the sound card.
+    const std::string dir = show_folder("live_window_closed");
+    scoped_env video("SDL_VIDEODRIVER", "offscreen");
+    const std::string log = dir + "/timing.log";
+    live_settings settings = quiet_settings();
+    settings.timing_log = log;
+    const int threads_before = thread_count();
+    std::atomic<bool> done{false};
+    std::thread user([&] {
+        // Wait for the window, give the music time to start, then close it.
+        while (!done && !SDL_WasInit(SDL_INIT_VIDEO)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        if (!done) SDL_PushEvent(&quit);
+    });
+    const outcome o = run_live(dir, 1, settings);
+    done = true;
+    user.join();
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(thread_count(), threads_before);
+    EXPECT_EQ(SDL_WasInit(0), 0u);
+    // The show was under way: it waited for retraces, and the music played.
+    std::ifstream in(log);
+    std::string line;
+    int retraces = 0;
+    double audio_buffers = 0;
+    while (std::getline(in, line)) {
+        retraces += line.rfind("R ", 0) == 0;
+        if (line.rfind("S audio_buffers ", 0) == 0) audio_buffers = std::stod(line.substr(16));
+    }
+    EXPECT_GT(retraces, 30);
+    EXPECT_GT(audio_buffers, 10);
+}
+
+}  // namespace
