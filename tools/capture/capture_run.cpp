@@ -183,8 +183,7 @@ public:
                 fail_with(e);
             }
         }
-        // A show that ended before its first frame leaves no bar behind its message.
-        if (bar_ && frames_ > 0) bar_->finish(show_ns - start_ns_, frames_, complete && error_.empty());
+        if (bar_) bar_->finish(show_ns - start_ns_, frames_, complete && error_.empty());
         *error = error_;
         return error_.empty();
     }

@@ -13,6 +13,7 @@ void progress_bar::update(std::int64_t done_ns, std::int64_t frames) {
 }
 
 void progress_bar::finish(std::int64_t done_ns, std::int64_t frames, bool complete) {
+    if (!drawn_) return;
     draw(complete ? total_ns_ : done_ns, frames, true);
 }
 
@@ -30,6 +31,7 @@ void progress_bar::draw(std::int64_t done_ns, std::int64_t frames, bool last) {
     std::fprintf(stderr, "\r[%s] %3d%%  %6.0f frames/s  %d:%02d left ", bar, static_cast<int>(fraction * 100 + 0.5),
                  fps, l / 60, l % 60);
     if (last) std::fputc('\n', stderr);
+    drawn_ = true;
     std::fflush(stderr);
 }
 
