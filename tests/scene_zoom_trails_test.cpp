@@ -161,6 +161,9 @@ TEST(ZoomDecay, MatchesThePlainPassOnRandomBuffersAndMaps) {
     check("reversed rows, halved columns");
     for (int y = 0; y < 200; ++y) zoom_y_map[y] = 37;
     check("one source row");
+    for (int y = 0; y < 200; ++y) zoom_y_map[y] = y;
+    for (int x = 0; x < 320; ++x) zoom_x_map[x] = 319 - x % 2;
+    check("the buffer's last two columns, rows as they are");
     std::uniform_int_distribution<int> row(0, 199), column(0, 319);
     for (int y = 0; y < 200; ++y) zoom_y_map[y] = row(rng);
     for (int x = 0; x < 320; ++x) zoom_x_map[x] = column(rng);
