@@ -30,6 +30,7 @@ while read -r label seconds kb; do
     'BEGIN { printf "%-28s %7.2f s wall  %6.1fx real time  peak %5.1f MB\n", l, s, len / s, kb / 1024 }'
 done < <(
   measure no-output
-  measure lossless-video --out "$out/show.mkv"
+  measure video-x264 --out "$out/show.mkv"
+  measure video-ffv1 --out "$out/show-ffv1.mkv" --codec ffv1
 )
-ls -l "$out/show.mkv" | awk '{printf "video file: %.1f MB\n", $5 / 1048576}'
+ls -l "$out/show.mkv" "$out/show-ffv1.mkv" | awk '{printf "%s: %.1f MB\n", $NF, $5 / 1048576}'

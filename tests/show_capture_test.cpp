@@ -27,7 +27,7 @@ capture::options parsed(const std::vector<std::string>& args) {
 
 TEST(CaptureOptions, ReadsEveryOption) {
     const auto o = parsed({"--data", "d", "--frames", "f", "--at", "840,12.5s", "--wav", "a.wav", "--log", "t.txt",
-                           "--out", "v.mkv", "--codec", "x264", "--fps", "60", "--scale", "5", "--aspect", "--from", "7:0", "--to",
+                           "--out", "v.mkv", "--codec", "ffv1", "--fps", "60", "--scale", "5", "--aspect", "--from", "7:0", "--to",
                            "99.5", "--pace", "unlimited", "--max-seconds", "100", "--show-args", "1",
                            "--no-sound-card", "--menu", "fail:40", "--fail", "status:21:100", "--no-progress"});
     EXPECT_EQ(o.data_dir, "d");
@@ -37,7 +37,7 @@ TEST(CaptureOptions, ReadsEveryOption) {
     EXPECT_EQ(o.at[0].retrace, 840);
     EXPECT_TRUE(o.at[1].is_time);
     EXPECT_DOUBLE_EQ(o.at[1].seconds, 12.5);
-    EXPECT_TRUE(o.video_x264);
+    EXPECT_FALSE(o.video_x264);
     EXPECT_FALSE(o.fps_native);
     EXPECT_EQ(o.fps, 60);
     EXPECT_EQ(o.scale, 5);

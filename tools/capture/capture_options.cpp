@@ -217,8 +217,9 @@ Outputs (any number of them; none at all just runs the show):
                       order position and row when it starts and ends
 
 Video options:
-  --codec ffv1|x264   ffv1 (default): FFV1, every frame on its own; x264:
-                      lossless H.264 in RGB, several times faster to make
+  --codec x264|ffv1   x264 (default): lossless H.264 in RGB, fast to make;
+                      ffv1: FFV1, every frame on its own, several times
+                      slower to make
   --fps native|N      native (default): one frame per retrace, 70.086 per
                       second; N: N frames per second, each the frame on
                       screen at its time

@@ -35,7 +35,7 @@ struct options {
     std::string wav_path;               // --wav
     std::string log_path;               // --log: the timeline
     std::string video_path;             // --out: lossless video with the music
-    bool video_x264 = false;            // --codec x264 (default ffv1)
+    bool video_x264 = true;             // --codec x264 (default) or ffv1
     bool fps_native = true;             // --fps native | 60
     int fps = 60;
     int scale = 1;                      // --scale N
