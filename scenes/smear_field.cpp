@@ -3,20 +3,45 @@
 #include "display/display.h"
 #include "display/scene_palettes.h"
 #include "platform/platform.h"
+#include "scenes/field_loops.h"
 #include "scenes/water_fields.h"
 #include "show/music_clock.h"
 #include "show/show_data.h"
 
-void smear_step(std::int32_t* __restrict target, const std::int32_t* __restrict source) {
-    for (int y = 1; y < 199; ++y) {
-        const int row = row_offset[y];
-        for (int x = 1; x < 319; ++x) {
-            const int i = row + x;
-            const auto sum = static_cast<std::uint32_t>(source[i - 1]) + static_cast<std::uint32_t>(source[i + 1]) +
-                             static_cast<std::uint32_t>(source[i - 320]) + static_cast<std::uint32_t>(source[i + 320]);
-            target[i] = static_cast<std::int32_t>(sum) >> 2;  // the floor of the average
-        }
+namespace {
+using field_loops::draw_kind;
+
+// The floor of the average of the four neighbours; the old value is not read.
+struct smear_rule {
+    [[gnu::always_inline]] std::int32_t operator()(const std::int32_t* source, std::int32_t, int i) const {
+        return field_loops::s32(field_loops::neighbour_sum(source, i)) >> 2;
     }
+};
+
+template <draw_kind draw>
+void pass_plain(std::int32_t* target, const std::int32_t* source, const std::uint8_t* pixels) {
+    field_loops::step_and_draw<draw, false>(target, source, pixels, smear_rule{});
+}
+#if SHOW_AVX2_LOOPS
+template <draw_kind draw>
+SHOW_AVX2_LOOP void pass_avx2(std::int32_t* target, const std::int32_t* source, const std::uint8_t* pixels) {
+    field_loops::step_and_draw<draw, true>(target, source, pixels, smear_rule{});
+}
+#endif
+
+template <draw_kind draw>
+void pass(std::int32_t* target, const std::int32_t* source, const std::uint8_t* pixels) {
+#if SHOW_AVX2_LOOPS
+    if (field_loops::machine_has_avx2()) return pass_avx2<draw>(target, source, pixels);
+#endif
+    pass_plain<draw>(target, source, pixels);
+}
+}  // namespace
+
+void smear_step(std::int32_t* target, const std::int32_t* source) { pass<draw_kind::none>(target, source, nullptr); }
+
+void smear_step_and_draw(std::int32_t* target, const std::int32_t* source) {
+    pass<draw_kind::mapped>(target, source, show_data + smear_picture);
 }
 
 void smear_scene() {
@@ -33,17 +58,13 @@ void smear_scene() {
         const std::int32_t column = next_random() * 302 / 32768 + 1;
         const std::int32_t row = next_random() * 182 / 32768 + 1;
         add_square(row, column, 16, 63);
-        smear_step(field_a, field_b);
-        draw_mapped_picture(field_a, smear_picture);
-        smear_step(field_b, field_a);
-        draw_mapped_picture(field_b, smear_picture);
+        smear_step_and_draw(field_a, field_b);
+        smear_step_and_draw(field_b, field_a);
         poll_music_clock();
     } while (music_position != target);
     do {
-        smear_step(field_a, field_b);
-        draw_mapped_picture(field_a, smear_picture);
-        smear_step(field_b, field_a);
-        draw_mapped_picture(field_b, smear_picture);
+        smear_step_and_draw(field_a, field_b);
+        smear_step_and_draw(field_b, field_a);
         poll_music_clock();
     } while (music_row != 48);
 }

@@ -4,6 +4,7 @@
 
 #include "display/display.h"
 #include "display/scene_palettes.h"
+#include "scenes/field_loops.h"
 #include "platform/platform.h"
 #include "show/music_clock.h"
 #include "show/show_data.h"
@@ -14,22 +15,10 @@ std::int32_t field_b[field_size];
 namespace {
 std::uint32_t random_state = 1;
 
-constexpr int last_picture_byte = full_picture_size - 1;
-
 // Sums and differences wrap as 32-bit registers do; the arithmetic shift
 // floors negative values (-7 >> 1 is -4).
 inline std::int32_t wrap_add(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-inline std::int32_t wrap_sub(std::int32_t a, std::int32_t b) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
-}
-inline std::int32_t neighbour_sum(const std::int32_t* s, int i) {
-    return wrap_add(wrap_add(s[i - 1], s[i + 1]), wrap_add(s[i - 320], s[i + 320]));
-}
-
-inline std::int32_t clamp_offset(std::int32_t v) {
-    return v < 0 ? 0 : (v > last_picture_byte ? last_picture_byte : v);
 }
 
 // Squares are clipped to the field; the scenes' squares always lie inside.
@@ -72,50 +61,86 @@ void set_square(int row, int column, std::uint8_t size, std::int8_t value) {
     });
 }
 
-void water_step(std::int32_t* __restrict target, const std::int32_t* __restrict source) {
-    for (int y = 1; y < 199; ++y) {
-        const int row = row_offset[y];
-        for (int x = 1; x < 319; ++x) {
-            const int i = row + x;
-            std::int32_t t = wrap_sub(neighbour_sum(source, i) >> 1, target[i]);
-            t = t < 0 ? wrap_sub(0, t) : t;
-            // Toward rest by 1/64 of the distance, floored.
-            target[i] = wrap_sub(t, wrap_sub(t, i) >> 6);
-        }
+namespace {
+using field_loops::draw_kind;
+using field_loops::s32;
+using field_loops::u;
+
+// Halve the neighbour sum, take the old value off, the absolute value,
+// then toward rest by 1/64 of the distance, floored.
+struct water_rule {
+    [[gnu::always_inline]] std::int32_t operator()(const std::int32_t* source, std::int32_t old, int i) const {
+        const std::uint32_t t = u(s32(field_loops::neighbour_sum(source, i)) >> 1) - u(old);
+        const std::uint32_t sign = u(s32(t) >> 31);  // all ones when t < 0
+        const std::uint32_t a = (t ^ sign) - sign;    // |t|
+        return s32(a - u(s32(a - u(i)) >> 6));
     }
+};
+
+// Quarter the neighbour sum and take the old value off.
+struct ripple_rule {
+    [[gnu::always_inline]] std::int32_t operator()(const std::int32_t* source, std::int32_t old, int i) const {
+        return s32(u(s32(field_loops::neighbour_sum(source, i)) >> 2) - u(old));
+    }
+};
+
+template <draw_kind draw, typename Rule>
+void pass_plain(std::int32_t* target, const std::int32_t* source, const std::uint8_t* pixels) {
+    field_loops::step_and_draw<draw, false>(target, source, pixels, Rule{});
+}
+template <draw_kind draw>
+void draw_plain(const std::int32_t* field, const std::uint8_t* pixels) {
+    field_loops::draw_cells<draw, false>(field, pixels, 0, field_size);
+}
+#if SHOW_AVX2_LOOPS
+template <draw_kind draw, typename Rule>
+SHOW_AVX2_LOOP void pass_avx2(std::int32_t* target, const std::int32_t* source, const std::uint8_t* pixels) {
+    field_loops::step_and_draw<draw, true>(target, source, pixels, Rule{});
+}
+template <draw_kind draw>
+SHOW_AVX2_LOOP void draw_avx2(const std::int32_t* field, const std::uint8_t* pixels) {
+    field_loops::draw_cells<draw, true>(field, pixels, 0, field_size);
+}
+#endif
+
+template <draw_kind draw, typename Rule>
+void pass(std::int32_t* target, const std::int32_t* source, const std::uint8_t* pixels) {
+#if SHOW_AVX2_LOOPS
+    if (field_loops::machine_has_avx2()) return pass_avx2<draw, Rule>(target, source, pixels);
+#endif
+    pass_plain<draw, Rule>(target, source, pixels);
+}
+template <draw_kind draw>
+void draw_field(const std::int32_t* field, const std::uint8_t* pixels) {
+#if SHOW_AVX2_LOOPS
+    if (field_loops::machine_has_avx2()) return draw_avx2<draw>(field, pixels);
+#endif
+    draw_plain<draw>(field, pixels);
+}
+}  // namespace
+
+void water_step(std::int32_t* target, const std::int32_t* source) {
+    pass<draw_kind::none, water_rule>(target, source, nullptr);
 }
 
-void ripple_step(std::int32_t* __restrict target, const std::int32_t* __restrict source) {
-    for (int y = 1; y < 199; ++y) {
-        const int row = row_offset[y];
-        for (int x = 1; x < 319; ++x) {
-            const int i = row + x;
-            target[i] = wrap_sub(neighbour_sum(source, i) >> 2, target[i]);
-        }
-    }
+void ripple_step(std::int32_t* target, const std::int32_t* source) {
+    pass<draw_kind::none, ripple_rule>(target, source, nullptr);
 }
 
-// Offsets outside the picture are clamped to it, so no draw reads beyond
-// the picture whatever the field holds.
-void draw_mapped_picture(const std::int32_t* __restrict field, std::int32_t picture) {
-    const std::uint8_t* __restrict pixels = show_data + picture;
-    for (int y = 0; y < 200; ++y) {
-        const int row = row_offset[y];
-        for (int x = 0; x < 320; ++x) screen[row + x] = pixels[clamp_offset(field[row + x])];
-    }
+void draw_mapped_picture(const std::int32_t* field, std::int32_t picture) {
+    draw_field<draw_kind::mapped>(field, show_data + picture);
 }
 
-void draw_displaced_picture(const std::int32_t* __restrict field) {
-    const std::uint8_t* __restrict pixels = show_data + water_picture;
-    for (int y = 0; y < 200; ++y) {
-        const int row = row_offset[y];
-        for (int x = 0; x < 320; ++x) {
-            // Bounded first so that the sum cannot overflow.
-            std::int32_t d = field[row + x];
-            d = d < -field_size ? -field_size : (d > field_size ? field_size : d);
-            screen[row + x] = pixels[clamp_offset(row + x + d)];
-        }
-    }
+void draw_displaced_picture(const std::int32_t* field) {
+    draw_field<draw_kind::displaced>(field, show_data + water_picture);
+}
+
+void water_step_and_draw(std::int32_t* target, const std::int32_t* source, std::int32_t picture) {
+    pass<draw_kind::mapped, water_rule>(target, source, show_data + picture);
+}
+
+void ripple_step_and_draw(std::int32_t* target, const std::int32_t* source) {
+    pass<draw_kind::displaced, ripple_rule>(target, source, show_data + water_picture);
 }
 
 std::int32_t next_random() {
@@ -135,18 +160,14 @@ void water_scene() {
         const std::int32_t column = next_random() * 315 / 32768 + 1;
         const std::int32_t row = next_random() * 195 / 32768 + 1;
         add_square(row, column, 3, 63);
-        water_step(field_a, field_b);
-        draw_mapped_picture(field_a, water_picture);
-        water_step(field_b, field_a);
-        draw_mapped_picture(field_b, water_picture);
+        water_step_and_draw(field_a, field_b, water_picture);
+        water_step_and_draw(field_b, field_a, water_picture);
         poll_music_clock();
     } while (music_position != target);
     // ...then the surface calms until row 32.
     do {
-        water_step(field_a, field_b);
-        draw_mapped_picture(field_a, water_picture);
-        water_step(field_b, field_a);
-        draw_mapped_picture(field_b, water_picture);
+        water_step_and_draw(field_a, field_b, water_picture);
+        water_step_and_draw(field_b, field_a, water_picture);
         poll_music_clock();
     } while (music_row != 32);
 }
@@ -158,10 +179,8 @@ void ripple_scene() {
     const std::int32_t target = music_position + 2;
     set_square(100, 160, 2, 27);
     do {
-        ripple_step(field_a, field_b);
-        draw_displaced_picture(field_a);
-        ripple_step(field_b, field_a);
-        draw_displaced_picture(field_b);
+        ripple_step_and_draw(field_a, field_b);
+        ripple_step_and_draw(field_b, field_a);
         poll_music_clock();
     } while (music_position != target);
 }

@@ -20,6 +20,11 @@ void ripple_step(std::int32_t* target, const std::int32_t* source);
 void draw_mapped_picture(const std::int32_t* field, std::int32_t picture);
 // Each pixel shows the water picture byte at its own offset plus the field.
 void draw_displaced_picture(const std::int32_t* field);
+// A step and then the draw of the field it wrote, as a pass makes them:
+// the same as water_step and draw_mapped_picture, or ripple_step and
+// draw_displaced_picture, one after the other.
+void water_step_and_draw(std::int32_t* target, const std::int32_t* source, std::int32_t picture);
+void ripple_step_and_draw(std::int32_t* target, const std::int32_t* source);
 
 // The show's one pseudo-random sequence: starts at 1, never reseeded.
 std::int32_t next_random();
