@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "display/palette_tables.h"
@@ -305,6 +306,42 @@ TEST(FieldSteps, MatchThePlainStepsOnRandomFields) {
             s.plain(want, src);
             s.fast(tgt, src);
             for (int i = 0; i < field_size; ++i) ASSERT_EQ(tgt[i], want[i]) << s.name << ", round " << round << ", cell " << i;
+        }
+}
+
+// A pass makes each step and the draw of the field it wrote in one go.
+TEST(FieldSteps, StepAndDrawEqualTheStepThenTheDraw) {
+    const std::vector<std::uint8_t> data = marked_pictures();
+    scripted::scene_env env(data);
+    std::mt19937 rng(23);
+    static std::int32_t src[field_size], tgt[field_size], want_field[field_size];
+    static std::uint8_t want_screen[screen_size];
+    struct pair_case {
+        const char* name;
+        void (*fused)(std::int32_t*, const std::int32_t*);
+        void (*step)(std::int32_t*, const std::int32_t*);
+        void (*draw)(const std::int32_t*);
+    };
+    const pair_case cases[] = {
+        {"water", [](std::int32_t* t, const std::int32_t* s) { water_step_and_draw(t, s, water_picture); }, water_step,
+         [](const std::int32_t* f) { draw_mapped_picture(f, water_picture); }},
+        {"ripple", ripple_step_and_draw, ripple_step, draw_displaced_picture},
+        {"smear", smear_step_and_draw, smear_step, [](const std::int32_t* f) { draw_mapped_picture(f, smear_picture); }}};
+    for (const pair_case& c : cases)
+        for (std::int32_t spread : {300, 70000}) {
+            std::uniform_int_distribution<std::int32_t> d(-spread, spread);
+            for (int i = 0; i < field_size; ++i) {
+                src[i] = std::string(c.name) == "ripple" ? d(rng) : i + d(rng);
+                tgt[i] = std::string(c.name) == "ripple" ? d(rng) : i + d(rng);
+            }
+            std::memcpy(want_field, tgt, sizeof tgt);
+            c.step(want_field, src);
+            c.draw(want_field);
+            std::memcpy(want_screen, screen, screen_size);
+            platform::frame_buffer.fill(0xEE);
+            c.fused(tgt, src);
+            ASSERT_EQ(std::memcmp(tgt, want_field, sizeof tgt), 0) << c.name << ", spread " << spread;
+            ASSERT_EQ(std::memcmp(screen, want_screen, screen_size), 0) << c.name << ", spread " << spread;
         }
 }
 
