@@ -4,7 +4,10 @@
 #include <term.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <algorithm>
+#include <iterator>
 #include <cstdio>
 #include <string>
 
@@ -93,8 +96,18 @@ menu_screen_result run_menu_screen(config_menu& menu) {
         out = tty;
     }
     std::fflush(stdout);
+    // ncurses takes over these signals for as long as it thinks it runs;
+    // they go back as they were once the dialogue is over, so that Ctrl+C
+    // during the show does not land in a screen that no longer exists.
+    const int taken[] = {SIGINT, SIGTERM, SIGTSTP, SIGWINCH};
+    struct sigaction saved[std::size(taken)];
+    for (std::size_t i = 0; i < std::size(taken); ++i) sigaction(taken[i], nullptr, &saved[i]);
+    auto give_signals_back = [&] {
+        for (std::size_t i = 0; i < std::size(taken); ++i) sigaction(taken[i], &saved[i], nullptr);
+    };
     SCREEN* screen = newterm(nullptr, out, stdin);
     if (!screen) {
+        give_signals_back();
         if (tty) std::fclose(tty);
         result.error = no_terminal_error;
         return result;
@@ -133,6 +146,7 @@ menu_screen_result run_menu_screen(config_menu& menu) {
         std::fputs(clear, out);
     std::fflush(out);
     delscreen(screen);
+    give_signals_back();
     if (tty) std::fclose(tty);
     return result;
 }

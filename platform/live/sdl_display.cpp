@@ -14,18 +14,39 @@ bool driver_shows_a_window(const char* driver, const char* requested) {
     return SDL_strcasecmp(driver, "offscreen") != 0 && SDL_strcasecmp(driver, "dummy") != 0;
 }
 
+namespace {
+// True when a renderer draws on the processor: SDL's own software
+// renderer, or OpenGL through Mesa's software rasterisers.
+bool renders_on_cpu(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name) return false;
+    if (info.flags & SDL_RENDERER_SOFTWARE) return true;
+    if (std::strncmp(info.name, "opengl", 6) != 0) return false;
+    using get_string = const unsigned char* (*)(unsigned int);
+    const auto gl_get_string = reinterpret_cast<get_string>(SDL_GL_GetProcAddress("glGetString"));
+    if (!gl_get_string) return false;
+    constexpr unsigned int gl_renderer = 0x1F01;
+    const auto* name = reinterpret_cast<const char*>(gl_get_string(gl_renderer));
+    if (!name) return false;
+    for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+        if (std::strstr(name, soft)) return true;
+    return false;
+}
+
+bool unset(const char* name) {
+    const char* v = std::getenv(name);
+    return !v || !*v;
+}
+}  // namespace
+
 bool sdl_display::open(const display_options& options, std::string* why) {
     close();
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");  // the show keeps its own 70 Hz
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     const char* requested = std::getenv("SDL_VIDEODRIVER");
-    auto unset = [](const char* name) {
-        const char* v = std::getenv(name);
-        return !v || !*v;
-    };
     const bool no_desktop = unset("DISPLAY") && unset("WAYLAND_DISPLAY");
     // Without a desktop only the console's own screen is left to try.
-    if (no_desktop && (!requested || !*requested)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "KMSDRM");
+    if (no_desktop && unset("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "KMSDRM");
     const int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
     SDL_ResetHint(SDL_HINT_VIDEODRIVER);
     if (started != 0) {
@@ -38,24 +59,17 @@ bool sdl_display::open(const display_options& options, std::string* why) {
         close();
         return false;
     }
-    SDL_DisplayMode desktop{};
-    if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) desktop.w = 1024, desktop.h = 768;
-    const layout_rect size = initial_window(options.scale, desktop.w, desktop.h);
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h, flags);
-    if (!window_) {
-        *why = SDL_GetError();
-        close();
-        return false;
-    }
-    SDL_SetWindowMinimumSize(window_, 320, 240);
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (!renderer_) {
-        *why = SDL_GetError();
-        close();
-        return false;
+    // A graphics card scales for nothing. A renderer that draws on the
+    // processor anyway (as under Xvfb) costs far more than scaling here
+    // and handing the window the finished picture; a renderer the user
+    // asked for by name (SDL_RENDER_DRIVER) is kept whatever it is.
+    if (!make_window(options, false, why)) return false;
+    if (unset("SDL_RENDER_DRIVER") && renders_on_cpu(renderer_)) {
+        SDL_DestroyRenderer(renderer_);
+        SDL_DestroyWindow(window_);
+        renderer_ = nullptr;
+        window_ = nullptr;
+        if (!make_window(options, true, why)) return false;
     }
     if (options.fullscreen) SDL_ShowCursor(SDL_DISABLE);
     pixels_.assign(static_cast<std::size_t>(screen_size), 0xff000000u);
@@ -65,8 +79,34 @@ bool sdl_display::open(const display_options& options, std::string* why) {
         close();
         return false;
     }
-    redraw_ = true;
     present();
+    return true;
+}
+
+bool sdl_display::make_window(const display_options& options, bool on_cpu, std::string* why) {
+    SDL_DisplayMode desktop{};
+    if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) desktop.w = 1024, desktop.h = 768;
+    const layout_rect size = initial_window(options.scale, desktop.w, desktop.h);
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    // The window's memory itself, not a texture drawn by a software OpenGL.
+    if (on_cpu) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    window_ = SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h, flags);
+    if (!window_) {
+        *why = SDL_GetError();
+        close();
+        return false;
+    }
+    SDL_SetWindowMinimumSize(window_, 320, 240);
+    cpu_scaling_ = on_cpu;
+    if (on_cpu) return true;
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (!renderer_) {
+        *why = SDL_GetError();
+        close();
+        return false;
+    }
     return true;
 }
 
@@ -74,10 +114,24 @@ void sdl_display::destroy_textures() {
     if (sharp_) SDL_DestroyTexture(sharp_);
     if (source_) SDL_DestroyTexture(source_);
     sharp_ = source_ = nullptr;
+    surface_ = nullptr;  // owned by the window
 }
 
 bool sdl_display::make_textures() {
     destroy_textures();
+    redraw_ = true;
+    if (cpu_scaling_) {
+        surface_ = SDL_GetWindowSurface(window_);
+        if (!surface_) return false;
+        output_w_ = surface_->w;
+        output_h_ = surface_->h;
+        target_ = fit_4_3(output_w_, output_h_);
+        scaler_.configure(target_.w, target_.h);
+        if (surface_->format->BytesPerPixel != 4)
+            scaled_.assign(static_cast<std::size_t>(scaler_.width()) * static_cast<std::size_t>(scaler_.height()), 0);
+        SDL_FillRect(surface_, nullptr, SDL_MapRGB(surface_->format, 0, 0, 0));
+        return true;
+    }
     source_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, screen_width,
                                 screen_height);
     if (!source_) return false;
@@ -97,7 +151,6 @@ bool sdl_display::make_textures() {
                                    screen_width * factors_.x, screen_height * factors_.y);
         if (sharp_) SDL_SetTextureScaleMode(sharp_, SDL_ScaleModeLinear);
     }
-    redraw_ = true;
     return true;
 }
 
@@ -107,6 +160,7 @@ void sdl_display::close() {
     if (window_) SDL_DestroyWindow(window_);
     renderer_ = nullptr;
     window_ = nullptr;
+    cpu_scaling_ = false;
     if (video_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     video_started_ = false;
 }
@@ -120,25 +174,49 @@ void sdl_display::convert_frame() {
     }
     const std::uint8_t* in = platform::frame_buffer.data();
     for (std::size_t i = 0; i < pixels_.size(); ++i) pixels_[i] = colour[in[i]];
-    SDL_UpdateTexture(source_, nullptr, pixels_.data(), screen_width * 4);
+}
+
+bool sdl_display::present_on_cpu() {
+    if (!surface_ || target_.w <= 0 || target_.h <= 0) return false;
+    if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return false;
+    auto* base = static_cast<std::uint8_t*>(surface_->pixels) + static_cast<std::ptrdiff_t>(target_.y) * surface_->pitch;
+    const Uint32 format = surface_->format->format;
+    if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
+        scaler_.scale(pixels_.data(), reinterpret_cast<std::uint32_t*>(base) + target_.x, surface_->pitch / 4);
+    } else {
+        scaler_.scale(pixels_.data(), scaled_.data(), scaler_.width());
+        SDL_ConvertPixels(target_.w, target_.h, SDL_PIXELFORMAT_ARGB8888, scaled_.data(), target_.w * 4, format,
+                          base + target_.x * surface_->format->BytesPerPixel, surface_->pitch);
+    }
+    if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
+    if (redraw_) return SDL_UpdateWindowSurface(window_) == 0;
+    const SDL_Rect picture{target_.x, target_.y, target_.w, target_.h};
+    return SDL_UpdateWindowSurfaceRects(window_, &picture, 1) == 0;
 }
 
 bool sdl_display::present() {
-    if (!renderer_) return false;
+    if (!window_ || (!renderer_ && !surface_)) return false;
     const bool same = !redraw_ && platform::dac.writes() == shown_dac_writes_ &&
                       std::memcmp(shown_frame_.data(), platform::frame_buffer.data(), shown_frame_.size()) == 0;
     if (same) return false;
     convert_frame();
-    if (sharp_) {
-        SDL_SetRenderTarget(renderer_, sharp_);
-        SDL_RenderCopy(renderer_, source_, nullptr, nullptr);
-        SDL_SetRenderTarget(renderer_, nullptr);
+    if (cpu_scaling_) {
+        present_on_cpu();
+    } else {
+        SDL_UpdateTexture(source_, nullptr, pixels_.data(), screen_width * 4);
+        SDL_Texture* shown = source_;
+        if (sharp_) {
+            SDL_SetRenderTarget(renderer_, sharp_);
+            SDL_RenderCopy(renderer_, source_, nullptr, nullptr);
+            SDL_SetRenderTarget(renderer_, nullptr);
+            shown = sharp_;
+        }
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        const SDL_Rect dest{target_.x, target_.y, target_.w, target_.h};
+        SDL_RenderCopy(renderer_, shown, nullptr, &dest);
+        SDL_RenderPresent(renderer_);
     }
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    const SDL_Rect dest{target_.x, target_.y, target_.w, target_.h};
-    SDL_RenderCopy(renderer_, sharp_ ? sharp_ : source_, nullptr, &dest);
-    SDL_RenderPresent(renderer_);
     std::memcpy(shown_frame_.data(), platform::frame_buffer.data(), shown_frame_.size());
     shown_dac_writes_ = platform::dac.writes();
     redraw_ = false;
@@ -163,7 +241,9 @@ bool sdl_display::handle_events() {
                 }
                 break;
             case SDL_RENDER_TARGETS_RESET:
-            case SDL_RENDER_DEVICE_RESET: make_textures(); break;
+            case SDL_RENDER_DEVICE_RESET:
+                if (renderer_) make_textures();
+                break;
             case SDL_KEYDOWN: {
                 const SDL_Keycode k = e.key.keysym.sym;
                 if ((k == SDLK_RETURN || k == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT) && !e.key.repeat) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/live/display_layout.h"
+#include "platform/live/sharp_scaler.h"
 
 namespace platform::live {
 
@@ -48,8 +49,13 @@ public:
 
     std::uint64_t presents() const { return presents_; }
 
+    // True when the picture is scaled on the processor (no graphics card).
+    bool scales_on_cpu() const { return cpu_scaling_; }
+
 private:
+    bool make_window(const display_options& options, bool on_cpu, std::string* why);
     bool make_textures();
+    bool present_on_cpu();
     void destroy_textures();
     void convert_frame();
 
@@ -57,6 +63,12 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* source_ = nullptr;  // 320x200, the picture as it is
     SDL_Texture* sharp_ = nullptr;   // whole multiples of it, nearest-neighbour
+    // Without a graphics card: no renderer; the picture is scaled here
+    // straight into the window's own memory.
+    bool cpu_scaling_ = false;
+    SDL_Surface* surface_ = nullptr;
+    sharp_scaler scaler_;
+    std::vector<std::uint32_t> scaled_;  // for windows in formats other than 32-bit RGB
     sharp_factors factors_;
     layout_rect target_;
     int output_w_ = 0, output_h_ = 0;

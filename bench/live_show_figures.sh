@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Plays the whole show in a window under Xvfb, with SDL's "disk" audio
+# driver standing in for the sound card, and prints its figures: CPU time
+# against the show's length, retrace timing, audio buffers and the
+# steadiness of the heard-row bookkeeping, time to the first frame.
+#
+#   bench/live_show_figures.sh [SHOW_PROGRAM [DATA_DIR]]
+#
+# SHOW_PROGRAM defaults to build/show; DATA_DIR holds salvek.dat and
+# rof-dabb.xm (default run/ beside the program, made with show-data
+# standin when missing). Needs Xvfb (package xvfb) unless DISPLAY is already set, GNU
+# time (package time) and python3. Extra settings pass through the
+# environment (SHOW_PACE, SHOW_SCALE, ...).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+show=${1:-$here/../build/show}
+[ -f "$show" ] && [ -x "$show" ] || { echo "no show program at $show" >&2; exit 1; }
+show=$(cd "$(dirname "$show")" && pwd)/$(basename "$show")
+build=$(dirname "$show")
+data=${2:-$build/run}
+if [ ! -f "$data/salvek.dat" ] || [ ! -f "$data/rof-dabb.xm" ]; then
+  "$build/tools/data/show-data" standin "$data" >/dev/null
+fi
+data=$(cd "$data" && pwd)
+
+work=$(mktemp -d)
+xvfb_pid=
+cleanup() {
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+if [ -z "${DISPLAY:-}" ]; then
+  for n in $(seq 90 120); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    export DISPLAY=":$n"
+    break
+  done
+  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${DISPLAY#:}" ] && break; sleep 0.1; done
+fi
+
+echo "show: $show"
+echo "data: $data"
+echo "display: $DISPLAY, audio: SDL disk driver, pace: ${SHOW_PACE:-35}"
+(
+  cd "$data"
+  SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" SHOW_TIMING_LOG="$work/timing.log" \
+    /usr/bin/time -v -o "$work/time.txt" "$show" 2>"$work/stderr.txt"
+) || { echo "the show failed:" >&2; cat "$work/stderr.txt" >&2; exit 1; }
+
+python3 "$here/live_timing_figures.py" "$work/timing.log" "$work/time.txt" "$work/audio.raw"
