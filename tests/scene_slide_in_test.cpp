@@ -72,7 +72,7 @@ std::optional<std::uint8_t> expected_band_pixel(int k, int X, int c, int r) {
     return 0;
 }
 
-// What the description of each edge step says, one screen column at a time:
+// What each edge step is known for, one screen column at a time:
 // picture column w (0..159), black, or not written yet.
 constexpr int black = -1;
 constexpr int not_written = -2;
