@@ -6,13 +6,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
-capture=$build/show-capture
+capture=$build/bin/show-capture
 data=$build/run
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
 [ -x "$capture" ] || { echo "no $capture: build first" >&2; exit 1; }
-[ -f "$data/salvek.dat" ] || "$build/show-data" standin "$data" >/dev/null
+[ -f "$data/salvek.dat" ] || "$build/bin/show-data" standin "$data" >/dev/null
 
 measure() {  # label, then the capture's arguments
   local label=$1; shift

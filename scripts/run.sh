@@ -13,12 +13,12 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs" --target show show-capture show-data standin_files
 run_dir=build/run
 
-if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x build/show ]; then
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x build/bin/show ]; then
   cd "$run_dir"
-  exec ../show "$@"
+  exec ../bin/show "$@"
 fi
 
 mkdir -p out
 echo "No display here: recording the show to a video instead."
-build/show-capture --data "$run_dir" --out out/show.mkv --log out/timeline.txt
+build/bin/show-capture --data "$run_dir" --out out/show.mkv --log out/timeline.txt
 echo "The show is in $(pwd)/out/show.mkv (lossless video with the music); its timeline in out/timeline.txt."
