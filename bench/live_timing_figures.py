@@ -70,19 +70,33 @@ def main():
               f"buffers whose rendering took longer than the buffer lasts: {int(summary['audio_late_buffers'])}; "
               f"longest time between two buffers: {summary['audio_max_gap_ms']:.2f} ms")
         if polls:
-            # The heard frame should run on a straight line against the clock;
-            # what it does around that line is the bookkeeping's error.
+            # Between two hand-overs the heard frame is reckoned from the
+            # clock; at each hand-over it is set again from the frames handed
+            # over. How far it jumps there, against a line fitted to the
+            # polls around it (one second either side), is the bookkeeping's
+            # error; the output's own pace (SDL's disk driver keeps time by
+            # sleeping) comes out in the slope and does not count.
             t = [p[0] / 1e9 for p in polls]
             y = [p[1] for p in polls]
-            mt, my = statistics.mean(t), statistics.mean(y)
-            slope = sum((a - mt) * (b - my) for a, b in zip(t, y)) / sum((a - mt) ** 2 for a in t)
-            residual_ms = [1000 * (b - (my + slope * (a - mt))) / rate for a, b in zip(t, y)]
-            worst = max(abs(r) for r in residual_ms)
-            print(f"sync: heard frame against a straight line: {slope / rate:.5f} s of music per s; "
-                  f"deviation p50 {percentile([abs(r) for r in residual_ms], 50):.2f} ms, "
-                  f"p99 {percentile([abs(r) for r in residual_ms], 99):.2f} ms, max {worst:.2f} ms "
-                  f"(a row lasts 120 ms at tempo 125, speed 6); latency assumed: "
-                  f"{1000 * summary['audio_latency_frames'] / rate:.2f} ms")
+            residual_ms, lo, hi = [], 0, 0
+            for i in range(len(t)):
+                while t[lo] < t[i] - 1.0:
+                    lo += 1
+                while hi < len(t) and t[hi] <= t[i] + 1.0:
+                    hi += 1
+                ts, ys = t[lo:hi], y[lo:hi]
+                if len(ts) < 10:
+                    continue
+                mt, my = statistics.mean(ts), statistics.mean(ys)
+                var = sum((a - mt) ** 2 for a in ts)
+                slope = sum((a - mt) * (b - my) for a, b in zip(ts, ys)) / var if var else rate
+                residual_ms.append(abs(1000 * (y[i] - (my + slope * (t[i] - mt))) / rate))
+            speed = (y[-1] - y[0]) / (t[-1] - t[0]) / rate
+            if residual_ms:
+                print(f"sync: heard frame against the clock (1 s windows): deviation p50 {percentile(residual_ms, 50):.2f} ms, "
+                      f"p99 {percentile(residual_ms, 99):.2f} ms, max {max(residual_ms):.2f} ms "
+                      f"(a row lasts 120 ms at tempo 125, speed 6); the output played {speed:.4f} s of music per s; "
+                      f"latency allowed for: {1000 * summary['audio_latency_frames'] / rate:.2f} ms")
 
     for key, label in (("start_to_window_ms", "window open"), ("start_to_music_ms", "music started"),
                        ("start_to_first_frame_ms", "first frame after the data and module were loaded")):
