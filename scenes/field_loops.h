@@ -46,6 +46,7 @@ inline bool machine_has_avx2() {
 [[gnu::always_inline]] inline std::int32_t clamp_offset(std::int32_t v) {
     return v < 0 ? 0 : (v > last_offset ? last_offset : v);
 }
+
 // A displacement bounded first, so that its sum with the cell's own offset
 // cannot overflow.
 [[gnu::always_inline]] inline std::int32_t clamp_displacement(std::int32_t d) {
@@ -54,18 +55,26 @@ inline bool machine_has_avx2() {
 
 enum class draw_kind { none, mapped, displaced };
 
-// Screen cells first..past-1 from the picture, through the field. With
-// `gather`, each byte is read as the four-byte word at its offset (or, for
-// the picture's last three bytes, the word that ends with the picture) and
-// picked out by a shift: the form the vectoriser turns into gathers.
-template <draw_kind draw, bool gather>
+// How the draws read the picture: a byte at a time, or a four-byte word per
+// byte, the form the vectoriser turns into gathers. A word read never goes
+// beyond the picture's end: it is the word ending with the byte where at
+// least three bytes of show_data precede the picture (every full-screen
+// picture of the show), else the word at the byte, or for the picture's
+// last three bytes the word that ends with the picture.
+enum class read_kind { byte, word_ending, word_at };
+
+// Screen cells first..past-1 from the picture, through the field.
+template <draw_kind draw, read_kind read>
 [[gnu::always_inline]] inline void draw_cells(const std::int32_t* __restrict field, const std::uint8_t* __restrict pixels,
                                               int first, int past) {
+    using word = std::uint32_t __attribute__((aligned(1), may_alias));
     std::uint8_t* __restrict out = screen;
     for (int i = first; i < past; ++i) {
         const std::int32_t v = clamp_offset(draw == draw_kind::displaced ? i + clamp_displacement(field[i]) : field[i]);
-        if constexpr (gather) {
-            using word = std::uint32_t __attribute__((aligned(1), may_alias));
+        if constexpr (read == read_kind::word_ending) {
+            // Only built for x86, little-endian: the word's last byte is its top byte.
+            out[i] = static_cast<std::uint8_t>(*reinterpret_cast<const word*>(pixels + v - 3) >> 24);
+        } else if constexpr (read == read_kind::word_at) {
             const std::int32_t at = v < last_offset - 3 ? v : last_offset - 3;
             out[i] = static_cast<std::uint8_t>(*reinterpret_cast<const word*>(pixels + at) >> (8 * (v - at)));
         } else {
@@ -83,11 +92,11 @@ template <draw_kind draw, bool gather>
 // included, and its border cells are put back afterwards: one long loop
 // without a ragged end on every row. No cell reads a target cell but its
 // own, so the border's passing values change nothing.
-template <draw_kind draw, bool gather, typename Rule>
+template <draw_kind draw, read_kind read, typename Rule>
 [[gnu::always_inline]] inline void step_and_draw(std::int32_t* __restrict target, const std::int32_t* __restrict source,
                                                  const std::uint8_t* pixels, Rule rule) {
     constexpr int band = 8;
-    if constexpr (draw != draw_kind::none) draw_cells<draw, gather>(target, pixels, 0, row_offset[1]);
+    if constexpr (draw != draw_kind::none) draw_cells<draw, read>(target, pixels, 0, row_offset[1]);
     for (int y = 1; y < 199; y += band) {
         const int end = y + band < 199 ? y + band : 199;
         std::int32_t left[band], right[band];
@@ -100,9 +109,9 @@ template <draw_kind draw, bool gather, typename Rule>
             target[row_offset[r]] = left[r - y];
             target[row_offset[r] + 319] = right[r - y];
         }
-        if constexpr (draw != draw_kind::none) draw_cells<draw, gather>(target, pixels, row_offset[y], row_offset[end]);
+        if constexpr (draw != draw_kind::none) draw_cells<draw, read>(target, pixels, row_offset[y], row_offset[end]);
     }
-    if constexpr (draw != draw_kind::none) draw_cells<draw, gather>(target, pixels, row_offset[199], cells);
+    if constexpr (draw != draw_kind::none) draw_cells<draw, read>(target, pixels, row_offset[199], cells);
 }
 
 }  // namespace field_loops

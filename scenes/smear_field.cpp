@@ -10,6 +10,7 @@
 
 namespace {
 using field_loops::draw_kind;
+using field_loops::read_kind;
 
 // The floor of the average of the four neighbours; the old value is not read.
 struct smear_rule {
@@ -20,13 +21,16 @@ struct smear_rule {
 
 template <draw_kind draw>
 void pass_plain(std::int32_t* target, const std::int32_t* source, const std::uint8_t* pixels) {
-    field_loops::step_and_draw<draw, false>(target, source, pixels, smear_rule{});
+    field_loops::step_and_draw<draw, read_kind::byte>(target, source, pixels, smear_rule{});
 }
 #if SHOW_AVX2_LOOPS
+// The smear picture has the water picture and more before it, so the
+// draw's word reads may end with the byte they fetch.
 template <draw_kind draw>
 SHOW_AVX2_LOOP void pass_avx2(std::int32_t* target, const std::int32_t* source, const std::uint8_t* pixels) {
-    field_loops::step_and_draw<draw, true>(target, source, pixels, smear_rule{});
+    field_loops::step_and_draw<draw, read_kind::word_ending>(target, source, pixels, smear_rule{});
 }
+static_assert(smear_picture >= 3);
 #endif
 
 template <draw_kind draw>

@@ -63,6 +63,7 @@ void set_square(int row, int column, std::uint8_t size, std::int8_t value) {
 
 namespace {
 using field_loops::draw_kind;
+using field_loops::read_kind;
 using field_loops::s32;
 using field_loops::u;
 
@@ -86,61 +87,68 @@ struct ripple_rule {
 
 template <draw_kind draw, typename Rule>
 void pass_plain(std::int32_t* target, const std::int32_t* source, const std::uint8_t* pixels) {
-    field_loops::step_and_draw<draw, false>(target, source, pixels, Rule{});
+    field_loops::step_and_draw<draw, read_kind::byte>(target, source, pixels, Rule{});
 }
 template <draw_kind draw>
 void draw_plain(const std::int32_t* field, const std::uint8_t* pixels) {
-    field_loops::draw_cells<draw, false>(field, pixels, 0, field_size);
+    field_loops::draw_cells<draw, read_kind::byte>(field, pixels, 0, field_size);
 }
 #if SHOW_AVX2_LOOPS
-template <draw_kind draw, typename Rule>
+template <draw_kind draw, read_kind read, typename Rule>
 SHOW_AVX2_LOOP void pass_avx2(std::int32_t* target, const std::int32_t* source, const std::uint8_t* pixels) {
-    field_loops::step_and_draw<draw, true>(target, source, pixels, Rule{});
+    field_loops::step_and_draw<draw, read>(target, source, pixels, Rule{});
 }
-template <draw_kind draw>
+template <draw_kind draw, read_kind read>
 SHOW_AVX2_LOOP void draw_avx2(const std::int32_t* field, const std::uint8_t* pixels) {
-    field_loops::draw_cells<draw, true>(field, pixels, 0, field_size);
+    field_loops::draw_cells<draw, read>(field, pixels, 0, field_size);
 }
 #endif
 
+// The picture at `picture` in show_data.
 template <draw_kind draw, typename Rule>
-void pass(std::int32_t* target, const std::int32_t* source, const std::uint8_t* pixels) {
+void pass(std::int32_t* target, const std::int32_t* source, std::int32_t picture) {
+    const std::uint8_t* pixels = show_data + picture;
 #if SHOW_AVX2_LOOPS
-    if (field_loops::machine_has_avx2()) return pass_avx2<draw, Rule>(target, source, pixels);
+    if (field_loops::machine_has_avx2()) {
+        if (draw == draw_kind::none || picture >= 3) return pass_avx2<draw, read_kind::word_ending, Rule>(target, source, pixels);
+        return pass_avx2<draw, read_kind::word_at, Rule>(target, source, pixels);
+    }
 #endif
     pass_plain<draw, Rule>(target, source, pixels);
 }
 template <draw_kind draw>
-void draw_field(const std::int32_t* field, const std::uint8_t* pixels) {
+void draw_field(const std::int32_t* field, std::int32_t picture) {
+    const std::uint8_t* pixels = show_data + picture;
 #if SHOW_AVX2_LOOPS
-    if (field_loops::machine_has_avx2()) return draw_avx2<draw>(field, pixels);
+    if (field_loops::machine_has_avx2()) {
+        if (picture >= 3) return draw_avx2<draw, read_kind::word_ending>(field, pixels);
+        return draw_avx2<draw, read_kind::word_at>(field, pixels);
+    }
 #endif
     draw_plain<draw>(field, pixels);
 }
 }  // namespace
 
 void water_step(std::int32_t* target, const std::int32_t* source) {
-    pass<draw_kind::none, water_rule>(target, source, nullptr);
+    pass<draw_kind::none, water_rule>(target, source, 0);
 }
 
 void ripple_step(std::int32_t* target, const std::int32_t* source) {
-    pass<draw_kind::none, ripple_rule>(target, source, nullptr);
+    pass<draw_kind::none, ripple_rule>(target, source, 0);
 }
 
 void draw_mapped_picture(const std::int32_t* field, std::int32_t picture) {
-    draw_field<draw_kind::mapped>(field, show_data + picture);
+    draw_field<draw_kind::mapped>(field, picture);
 }
 
-void draw_displaced_picture(const std::int32_t* field) {
-    draw_field<draw_kind::displaced>(field, show_data + water_picture);
-}
+void draw_displaced_picture(const std::int32_t* field) { draw_field<draw_kind::displaced>(field, water_picture); }
 
 void water_step_and_draw(std::int32_t* target, const std::int32_t* source, std::int32_t picture) {
-    pass<draw_kind::mapped, water_rule>(target, source, show_data + picture);
+    pass<draw_kind::mapped, water_rule>(target, source, picture);
 }
 
 void ripple_step_and_draw(std::int32_t* target, const std::int32_t* source) {
-    pass<draw_kind::displaced, ripple_rule>(target, source, show_data + water_picture);
+    pass<draw_kind::displaced, ripple_rule>(target, source, water_picture);
 }
 
 std::int32_t next_random() {

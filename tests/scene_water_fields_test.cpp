@@ -222,10 +222,12 @@ TEST(Draws, ShowThePictureThroughTheFieldWithOffsetsClampedToIt) {
         field_b[i] = i % 3 == 0 ? any(rng) : near(rng) - i;
     }
     for (int i = 0; i < 13; ++i) field_b[cell(100 + i, 3 + i)] = edges[i];
-    for (std::int32_t picture : {water_picture, smear_picture}) {
+    // The show's two pictures, and pictures at both ends of the data file.
+    for (std::int32_t picture : {water_picture, smear_picture, 0, 2, 3, show_data_size - full_picture_size}) {
         draw_mapped_picture(field_a, picture);
         for (int i = 0; i < field_size; ++i)
-            ASSERT_EQ(screen[i], data[picture + clamp_to_picture(field_a[i])]) << "mapped, cell " << i << " = " << field_a[i];
+            ASSERT_EQ(screen[i], data[picture + clamp_to_picture(field_a[i])])
+                << "picture at " << picture << ", mapped, cell " << i << " = " << field_a[i];
     }
     draw_displaced_picture(field_b);
     for (int i = 0; i < field_size; ++i)
