@@ -45,12 +45,20 @@ void fill_trails(std::uint8_t* buffer, std::uint32_t seed) {
 
 // ---------------------------------------------------------------- zoom
 
+// Pixel by pixel through the maps, the decay from a table.
 void plain_zoom_decay(const std::uint8_t* source, std::uint8_t* destination) {
-    for (int x = 0; x < 320; ++x)
-        for (int y = 0; y < 200; ++y) {
-            const std::uint8_t v = source[zoom_x_map[x] * 200 + zoom_y_map[y]];
-            destination[x * 200 + y] = v == 0 ? 0 : static_cast<std::uint8_t>(v - 5);
-        }
+    static const auto decay = [] {
+        struct table {
+            std::uint8_t v[256];
+        } t{};
+        for (int v = 1; v < 256; ++v) t.v[v] = static_cast<std::uint8_t>(v - 5);
+        return t;
+    }();
+    std::uint8_t* out = destination;
+    for (int x = 0; x < 320; ++x) {
+        const std::uint8_t* column = source + zoom_x_map[x] * 200;
+        for (int y = 0; y < 200; ++y) *out++ = decay.v[column[zoom_y_map[y]]];
+    }
 }
 
 void plain_blit(const std::uint8_t* buffer) {
