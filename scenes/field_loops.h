@@ -24,10 +24,14 @@ namespace field_loops {
 constexpr int cells = 64000;
 constexpr int last_offset = 63999;  // the picture's last byte
 
-inline bool machine_has_avx2() {
+// Off, the plain build runs even where the machine has AVX2: for the tests,
+// which check both builds.
+inline bool avx2_loops_allowed = true;
+
+inline bool use_avx2_loops() {
 #if SHOW_AVX2_LOOPS
     static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-    return has;
+    return has && avx2_loops_allowed;
 #else
     return false;
 #endif

@@ -36,7 +36,7 @@ static_assert(smear_picture >= 3);
 template <draw_kind draw>
 void pass(std::int32_t* target, const std::int32_t* source, const std::uint8_t* pixels) {
 #if SHOW_AVX2_LOOPS
-    if (field_loops::machine_has_avx2()) return pass_avx2<draw>(target, source, pixels);
+    if (field_loops::use_avx2_loops()) return pass_avx2<draw>(target, source, pixels);
 #endif
     pass_plain<draw>(target, source, pixels);
 }

@@ -109,7 +109,7 @@ template <draw_kind draw, typename Rule>
 void pass(std::int32_t* target, const std::int32_t* source, std::int32_t picture) {
     const std::uint8_t* pixels = show_data + picture;
 #if SHOW_AVX2_LOOPS
-    if (field_loops::machine_has_avx2()) {
+    if (field_loops::use_avx2_loops()) {
         if (draw == draw_kind::none || picture >= 3) return pass_avx2<draw, read_kind::word_ending, Rule>(target, source, pixels);
         return pass_avx2<draw, read_kind::word_at, Rule>(target, source, pixels);
     }
@@ -120,7 +120,7 @@ template <draw_kind draw>
 void draw_field(const std::int32_t* field, std::int32_t picture) {
     const std::uint8_t* pixels = show_data + picture;
 #if SHOW_AVX2_LOOPS
-    if (field_loops::machine_has_avx2()) {
+    if (field_loops::use_avx2_loops()) {
         if (picture >= 3) return draw_avx2<draw, read_kind::word_ending>(field, pixels);
         return draw_avx2<draw, read_kind::word_at>(field, pixels);
     }

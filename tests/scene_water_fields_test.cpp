@@ -11,6 +11,7 @@
 
 #include "display/palette_tables.h"
 #include "platform/vga_state.h"
+#include "scenes/field_loops.h"
 #include "scenes/smear_field.h"
 #include "scenes/water_fields.h"
 #include "show/data_layout.h"
@@ -41,6 +42,16 @@ std::vector<std::int32_t> lcg_numbers(int count) {
     }
     return out;
 }
+
+// The frame loops come in a plain build and, on x86-64, an AVX2 build that
+// the machine picks when it can: the bit-for-bit tests check both.
+class BothBuilds : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { field_loops::avx2_loops_allowed = GetParam(); }
+    void TearDown() override { field_loops::avx2_loops_allowed = true; }
+};
+INSTANTIATE_TEST_SUITE_P(Loops, BothBuilds, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "avx2_allowed" : "plain"; });
 
 // ---------------------------------------------------------------- steps
 
@@ -211,7 +222,7 @@ std::vector<std::uint8_t> marked_pictures() {
 
 std::int32_t clamp_to_picture(std::int64_t v) { return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, 0, 63999)); }
 
-TEST(Draws, ShowThePictureThroughTheFieldWithOffsetsClampedToIt) {
+TEST_P(BothBuilds, DrawsShowThePictureThroughTheFieldWithOffsetsClampedToIt) {
     const std::vector<std::uint8_t> data = marked_pictures();
     scripted::scene_env env(data);
     std::mt19937 rng(5);
@@ -283,7 +294,7 @@ TEST(WaterSurface, SettlesBackToExactIdentityMapsAfterTheDrops) {
 
 // The steps against plain per-cell versions of their rules, on random
 // fields, wrap-around sums included.
-TEST(FieldSteps, MatchThePlainStepsOnRandomFields) {
+TEST_P(BothBuilds, FieldStepsMatchThePlainStepsOnRandomFields) {
     scripted::scene_env env(scripted::zero_data());
     std::mt19937 rng(17);
     static std::int32_t src[field_size], tgt[field_size], want[field_size];
@@ -312,7 +323,7 @@ TEST(FieldSteps, MatchThePlainStepsOnRandomFields) {
 }
 
 // A pass makes each step and the draw of the field it wrote in one go.
-TEST(FieldSteps, StepAndDrawEqualTheStepThenTheDraw) {
+TEST_P(BothBuilds, FieldStepsStepAndDrawEqualTheStepThenTheDraw) {
     const std::vector<std::uint8_t> data = marked_pictures();
     scripted::scene_env env(data);
     std::mt19937 rng(23);
