@@ -1,5 +1,8 @@
 #include "tests/support/show_fixture.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,8 +18,25 @@
 
 namespace fixture {
 
+namespace {
+// Test programs run side by side (ctest -j), so each process keeps its
+// files in a folder of its own and takes it away when it ends.
+const std::filesystem::path& process_dir() {
+    static const std::filesystem::path dir = [] {
+        const auto d = std::filesystem::path(SHOW_BINARY_DIR) / "test-files" / std::to_string(::getpid());
+        std::filesystem::remove_all(d);
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(process_dir(), ec);
+        });
+        return d;
+    }();
+    return dir;
+}
+}  // namespace
+
 std::string fresh_dir(const std::string& name) {
-    const std::filesystem::path dir = std::filesystem::path(SHOW_BINARY_DIR) / "test-files" / name;
+    const std::filesystem::path dir = process_dir() / name;
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir.string();
