@@ -6,20 +6,21 @@
 #
 #   bench/live_show_figures.sh [SHOW_PROGRAM [DATA_DIR]]
 #
-# SHOW_PROGRAM defaults to build/show; DATA_DIR holds salvek.dat and
-# rof-dabb.xm (default run/ beside the program, made with show-data
-# standin when missing). Needs Xvfb (package xvfb) unless DISPLAY is already set, GNU
+# SHOW_PROGRAM defaults to build/bin/show; DATA_DIR holds salvek.dat and
+# rof-dabb.xm (default build/run, made with show-data standin when
+# missing). Needs Xvfb (package xvfb) unless DISPLAY is already set, GNU
 # time (package time) and python3. Extra settings pass through the
 # environment (SHOW_PACE, SHOW_SCALE, ...).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-show=${1:-$here/../build/show}
+show=${1:-$here/../build/bin/show}
 [ -f "$show" ] && [ -x "$show" ] || { echo "no show program at $show" >&2; exit 1; }
-show=$(cd "$(dirname "$show")" && pwd)/$(basename "$show")
-build=$(dirname "$show")
-data=${2:-$build/run}
+bin=$(cd "$(dirname "$show")" && pwd)
+show=$bin/$(basename "$show")
+data=${2:-$(dirname "$bin")/run}
 if [ ! -f "$data/salvek.dat" ] || [ ! -f "$data/rof-dabb.xm" ]; then
-  "$build/tools/data/show-data" standin "$data" >/dev/null
+  mkdir -p "$data"
+  "$bin/show-data" standin "$data" >/dev/null
 fi
 data=$(cd "$data" && pwd)
 

@@ -123,9 +123,13 @@ TEST(LiveBackend, MenuWithoutATerminalIsAKitErrorBeforeAnythingOpens) {
 
 TEST(LiveBackend, ClosingTheWindowEndsTheShowCleanly) {
     // SDL's offscreen video driver, asked for by name, stands in for a
-    // desktop; the silent output for the sound card.
+    // desktop; the silent output for the sound card. SDL's own software
+    // renderer on the window's memory keeps Mesa (and its leaks at exit,
+    // which the sanitizer build would report) out of the test.
     const std::string dir = show_folder("live_window_closed");
     scoped_env video("SDL_VIDEODRIVER", "offscreen");
+    scoped_env renderer("SDL_RENDER_DRIVER", "software");
+    scoped_env framebuffer("SDL_FRAMEBUFFER_ACCELERATION", "0");
     const std::string log = dir + "/timing.log";
     live_settings settings = quiet_settings();
     settings.timing_log = log;
