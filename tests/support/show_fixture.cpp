@@ -22,16 +22,21 @@ namespace {
 // Test programs run side by side (ctest -j), so each process keeps its
 // files in a folder of its own and takes it away when it ends.
 const std::filesystem::path& process_dir() {
-    static const std::filesystem::path dir = [] {
-        const auto d = std::filesystem::path(SHOW_BINARY_DIR) / "test-files" / std::to_string(::getpid());
-        std::filesystem::remove_all(d);
+    // Never destroyed: the exit handler below still needs it.
+    static const std::filesystem::path* dir = [] {
+        static const pid_t owner = ::getpid();
+        auto* d = new std::filesystem::path(std::filesystem::path(SHOW_BINARY_DIR) / "test-files" /
+                                            std::to_string(owner));
+        std::filesystem::remove_all(*d);
         std::atexit([] {
+            // A forked child that exits leaves its parent's files alone.
+            if (::getpid() != owner) return;
             std::error_code ec;
             std::filesystem::remove_all(process_dir(), ec);
         });
         return d;
     }();
-    return dir;
+    return *dir;
 }
 }  // namespace
 
