@@ -2,6 +2,8 @@
 // sound failure and the orderly end.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/sound_kit.h"
 #include "show/data_layout.h"
 #include "show/show_main.h"
@@ -131,6 +133,16 @@ TEST(ShowDriver, DataFileProblemsEndBeforeTheMusicWithOneLine) {
         EXPECT_EQ(r.audio_frames, 0u) << c.name;
         EXPECT_TRUE(r.events.empty()) << c.name;
     }
+}
+
+TEST(ShowDriver, UnreadableDataFileEndsBeforeTheMusic) {
+    // A folder where the file should be opens, but cannot be read.
+    const std::string dir = fixture::show_dir("driver_unreadable_data", {}, fixture::song(fixture::fast_song()));
+    std::filesystem::create_directory(dir + "/salvek.dat");
+    const auto r = fixture::run(dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "salvek.dat: read error: Is a directory\n");
+    EXPECT_EQ(r.audio_frames, 0u);
 }
 
 TEST(ShowDriver, LongerDataFileIsTakenAndItsTailIgnored) {
