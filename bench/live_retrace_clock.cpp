@@ -2,10 +2,13 @@
 // the 320x200 mode on this machine, and what the waiting costs: the retrace
 // clock alone, with a stand-in for a scene's drawing between the waits.
 //
-//   live_retrace_clock [SECONDS [MAX_WORK_MS]]
+//   live_retrace_clock [SECONDS [MAX_WORK_MS [SPIN_MARGIN_US]]]
 //
 // Each frame "draws" for a pseudo-random time up to MAX_WORK_MS (default 8)
-// and then waits for the retrace. Prints the intervals between waits that
+// and then waits for the retrace: it sleeps until SPIN_MARGIN_US (default
+// the show's 250) before it, then waits precisely. A margin as long as a
+// retrace makes the wait a pure spin, which shows what the machine itself
+// allows. Prints the intervals between waits that
 // returned in consecutive retraces, how late the waits returned, and the
 // processor time used.
 #include <sys/prctl.h>
@@ -36,9 +39,11 @@ double at(std::vector<double> v, double p) {
 int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 20.0;
     const double max_work_ms = argc > 2 ? std::atof(argv[2]) : 8.0;
+    const std::int64_t margin_ns =
+        argc > 3 ? static_cast<std::int64_t>(std::atof(argv[3]) * 1000) : platform::live::default_spin_margin_ns;
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);  // as the show does
     platform::live::steady_time_source clock;
-    platform::live::retrace_clock retraces(clock);
+    platform::live::retrace_clock retraces(clock, margin_ns);
     std::vector<platform::live::retrace_wait> waits;
     waits.reserve(static_cast<std::size_t>(seconds * 80));
     const double cpu_start = cpu_seconds();
