@@ -18,9 +18,6 @@ std::uint16_t le16(const std::vector<std::uint8_t>& b, std::size_t at) {
 
 constexpr int xm_effect_sync = 32;  // 'W'
 
-// How long the log of row starts reaches back: more than any output latency.
-constexpr std::uint64_t log_seconds = 4;
-
 void configure(openmpt::module& m) {
     // Linear interpolation, as the period mixers did.
     m.set_render_param(openmpt::module::RENDER_INTERPOLATIONFILTER_LENGTH, 2);
@@ -146,15 +143,14 @@ void music_player::note_row() {
     s.position = module_->get_current_order();
     s.pattern = module_->get_current_pattern();
     s.row = module_->get_current_row();
-    const bool new_row = log_.empty() || s.position != current_.position || s.row != current_.row ||
+    const bool new_row = log_count_ == 0 || s.position != current_.position || s.row != current_.row ||
                          s.pattern != current_.pattern;
     if (!new_row) return;
     const int sync = sync_table_.sync_at(s.pattern, s.row);
     if (sync >= 0) s.sync = sync;
     current_ = s;
-    log_.push_back({rendered_, s});
-    const std::uint64_t keep = log_seconds * static_cast<std::uint64_t>(sample_rate_);
-    while (log_.size() > 2 && rendered_ - log_[1].frame > keep) log_.pop_front();
+    log_[log_count_ % log_capacity] = {rendered_, s};
+    ++log_count_;
 }
 
 void music_player::render(std::int16_t* out, std::size_t frames) {
@@ -178,11 +174,19 @@ void music_player::render(std::int16_t* out, std::size_t frames) {
 }
 
 music_status music_player::status_at(std::uint64_t frame) const {
-    if (log_.empty()) return current_;
-    auto it = std::upper_bound(log_.begin(), log_.end(), frame,
-                               [](std::uint64_t f, const row_start& r) { return f < r.frame; });
-    if (it == log_.begin()) return log_.front().status;
-    return std::prev(it)->status;
+    if (log_count_ == 0) return current_;
+    // Binary search over the ring's entries, oldest first.
+    const std::size_t first = log_count_ > log_capacity ? log_count_ - log_capacity : 0;
+    std::size_t lo = first, hi = log_count_;  // the answer lies in [lo, hi)
+    if (frame < logged(first).frame) return logged(first).status;
+    while (hi - lo > 1) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (logged(mid).frame <= frame)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return logged(lo).status;
 }
 
 }  // namespace platform

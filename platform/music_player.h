@@ -5,7 +5,7 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,7 +79,13 @@ private:
         std::uint64_t frame;
         music_status status;
     };
-    std::deque<row_start> log_;  // the last few seconds of row starts
+    // The latest row starts, oldest overwritten first: a fixed ring, so
+    // that rendering never allocates (it may run in an audio callback).
+    // 1024 rows are ten seconds even at the fastest tempo and speed.
+    static constexpr std::size_t log_capacity = 1024;
+    std::array<row_start, log_capacity> log_{};
+    std::size_t log_count_ = 0;  // row starts written so far
+    const row_start& logged(std::size_t k) const { return log_[k % log_capacity]; }
 };
 
 }  // namespace platform
