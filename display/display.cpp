@@ -1,6 +1,7 @@
 #include "display/display.h"
 
 #include "display/palette_tables.h"
+#include "show/show_data.h"
 
 std::int32_t row_offset[screen_height];
 
@@ -11,6 +12,11 @@ void init_row_offset() {
 void clear_screen() {
     for (int y = 0; y < screen_height; ++y)
         for (int x = 0; x < screen_width; ++x) screen[row_offset[y] + x] = 0;
+}
+
+void draw_full_picture(std::int32_t picture) {
+    for (int y = 0; y < screen_height; ++y)
+        for (int x = 0; x < screen_width; ++x) screen[row_offset[y] + x] = show_data[picture + row_offset[y] + x];
 }
 
 namespace {

@@ -10,6 +10,9 @@ extern std::int32_t row_offset[screen_height];
 
 void init_row_offset();
 void clear_screen();
+// Copies the 320x200 picture at `picture` in show_data to the screen as it
+// is stored, top row first.
+void draw_full_picture(std::int32_t picture);
 void set_ramp_palette();
 void fade_in_ramp_palette();
 void fade_out_ramp_palette();

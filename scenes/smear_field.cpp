@@ -54,8 +54,7 @@ void smear_scene() {
     set_black_palette();
     clear_screen();
     set_smear_palette();
-    for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 320; ++x) screen[row_offset[y] + x] = show_data[smear_picture + row_offset[y] + x];
+    draw_full_picture(smear_picture);
     wait_for_row(1);
     const std::int32_t target = music_position + 3;
     do {

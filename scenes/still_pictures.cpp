@@ -24,8 +24,7 @@ void still_picture_scene() {
     set_black_palette();
     clear_screen();
     set_still_picture_palette();
-    for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 320; ++x) screen[row_offset[y] + x] = show_data[still_picture + row_offset[y] + x];
+    draw_full_picture(still_picture);
     wait_for_row(1);
     poll_music_clock();
     wait_for_position(music_position + 1);

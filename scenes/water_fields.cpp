@@ -32,12 +32,6 @@ void for_square(int row, int column, int size, Op op) {
         }
     }
 }
-
-// Copies a full-screen picture of show_data to the screen as it is stored.
-void draw_full_picture(std::int32_t picture) {
-    for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 320; ++x) screen[row_offset[y] + x] = show_data[picture + row_offset[y] + x];
-}
 }  // namespace
 
 void clear_field(std::int32_t* field) { std::memset(field, 0, sizeof(std::int32_t) * field_size); }
