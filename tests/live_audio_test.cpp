@@ -5,6 +5,8 @@
 // for devices that will not open.
 #include <gtest/gtest.h>
 
+#include "tests/support/scoped_env.h"
+
 #include <SDL.h>
 
 #include <atomic>
@@ -54,24 +56,6 @@ std::unique_ptr<music_player> load(const std::vector<std::uint8_t>& bytes, int r
     EXPECT_TRUE(p) << why;
     return p;
 }
-
-// Sets an environment variable for one test and puts it back after.
-class scoped_env {
-public:
-    scoped_env(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old, had_ = true;
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
-    }
-    ~scoped_env() {
-        if (had_) setenv(name_.c_str(), old_.c_str(), 1);
-        else unsetenv(name_.c_str());
-    }
-
-private:
-    std::string name_, old_;
-    bool had_ = false;
-};
 
 // ---------------------------------------------------------------- latency bookkeeping
 

@@ -3,6 +3,8 @@
 // running, the right status and the right line.
 #include <gtest/gtest.h>
 
+#include "tests/support/scoped_env.h"
+
 #include <SDL.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -31,23 +33,6 @@ int thread_count() {
         if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
     return -1;
 }
-
-class scoped_env {
-public:
-    scoped_env(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old, had_ = true;
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
-    }
-    ~scoped_env() {
-        if (had_) setenv(name_.c_str(), old_.c_str(), 1);
-        else unsetenv(name_.c_str());
-    }
-
-private:
-    std::string name_, old_;
-    bool had_ = false;
-};
 
 // Standard input from /dev/null for as long as it lives.
 class stdin_from_null {
