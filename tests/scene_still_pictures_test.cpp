@@ -23,7 +23,7 @@ std::vector<std::uint8_t> still_data() {
     for (std::int32_t o : {first_still_banner, second_still_banner})
         for (int r = 0; r < 100; ++r)
             for (int x = 0; x < 320; ++x)
-                d[o + 320 * r + x] = (x >= 100 && x < 120) ? 0 : static_cast<std::uint8_t>(1 + (x + 7 * r + o) % 250);
+                d[o + 320 * r + x] = static_cast<std::uint8_t>((x >= 100 && x < 120) ? 0 : 1 + (x + 7 * r + o) % 250);
     for (int i = 0; i < full_picture_size; ++i) d[still_picture + i] = static_cast<std::uint8_t>(1 + (i * 13) % 251);
     for (int i = 0; i < stored_palette_size; ++i)
         d[still_picture_palette_offset + i] = static_cast<std::uint8_t>(255 - i % 256);

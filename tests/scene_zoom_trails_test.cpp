@@ -191,7 +191,7 @@ std::vector<std::uint8_t> checker_banner() {
     std::vector<std::uint8_t> b(band_picture_size);
     for (int r = 0; r < 100; ++r)
         for (int x = 0; x < 320; ++x)
-            b[320 * r + x] = ((x / 8 + r / 8) % 2) ? 0 : static_cast<std::uint8_t>(1 + (x + r) % 255);
+            b[320 * r + x] = static_cast<std::uint8_t>(((x / 8 + r / 8) % 2) ? 0 : 1 + (x + r) % 255);
     return b;
 }
 
