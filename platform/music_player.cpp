@@ -143,14 +143,13 @@ void music_player::note_row() {
     s.position = module_->get_current_order();
     s.pattern = module_->get_current_pattern();
     s.row = module_->get_current_row();
-    const bool new_row = log_count_ == 0 || s.position != current_.position || s.row != current_.row ||
+    const bool new_row = !noted_ || s.position != current_.position || s.row != current_.row ||
                          s.pattern != current_.pattern;
     if (!new_row) return;
     const int sync = sync_table_.sync_at(s.pattern, s.row);
     if (sync >= 0) s.sync = sync;
     current_ = s;
-    log_[log_count_ % log_capacity] = {rendered_, s};
-    ++log_count_;
+    noted_ = true;
 }
 
 void music_player::render(std::int16_t* out, std::size_t frames) {
@@ -171,22 +170,6 @@ void music_player::render(std::int16_t* out, std::size_t frames) {
         frames -= got;
         note_row();
     }
-}
-
-music_status music_player::status_at(std::uint64_t frame) const {
-    if (log_count_ == 0) return current_;
-    // Binary search over the ring's entries, oldest first.
-    const std::size_t first = log_count_ > log_capacity ? log_count_ - log_capacity : 0;
-    std::size_t lo = first, hi = log_count_;  // the answer lies in [lo, hi)
-    if (frame < logged(first).frame) return logged(first).status;
-    while (hi - lo > 1) {
-        const std::size_t mid = lo + (hi - lo) / 2;
-        if (logged(mid).frame <= frame)
-            lo = mid;
-        else
-            hi = mid;
-    }
-    return logged(lo).status;
 }
 
 }  // namespace platform

@@ -1,11 +1,9 @@
 // The module player behind the sound kit: libopenmpt renders the song,
-// looping forever from its restart position, and this class keeps a log of
-// which order position, pattern and row each stretch of rendered samples
-// belongs to, so that a back end can report the row that is heard.
+// looping forever from its restart position, and this class follows the
+// order position, pattern, row and sync value of what it has rendered.
 #pragma once
 
 #include <cstdint>
-#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,15 +47,13 @@ public:
                                               int channels, std::string* why);
     ~music_player();
 
-    // Renders frames (interleaved, `channels` per frame) and logs the rows.
+    // Renders frames (interleaved, `channels` per frame), looking at the row
+    // after every millisecond so that no row and no sync command is missed.
     // The song loops forever, so this always fills the whole buffer.
     void render(std::int16_t* out, std::size_t frames);
 
     // Status of the row playing at the end of the rendered audio.
     music_status status() const { return current_; }
-    // Status of the row that was playing at rendered frame `frame`
-    // (as far back as the log reaches).
-    music_status status_at(std::uint64_t frame) const;
     std::uint64_t rendered_frames() const { return rendered_; }
     int sample_rate() const { return sample_rate_; }
     int channels() const { return channels_; }
@@ -75,17 +71,7 @@ private:
     int channels_ = 2;
     std::uint64_t rendered_ = 0;
     music_status current_;
-    struct row_start {
-        std::uint64_t frame;
-        music_status status;
-    };
-    // The latest row starts, oldest overwritten first: a fixed ring, so
-    // that rendering never allocates (it may run in an audio callback).
-    // 1024 rows are ten seconds even at the fastest tempo and speed.
-    static constexpr std::size_t log_capacity = 1024;
-    std::array<row_start, log_capacity> log_{};
-    std::size_t log_count_ = 0;  // row starts written so far
-    const row_start& logged(std::size_t k) const { return log_[k % log_capacity]; }
+    bool noted_ = false;  // the first row has been looked at
 };
 
 }  // namespace platform

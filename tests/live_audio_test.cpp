@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/scoped_env.h"
+#include "tests/support/thread_count.h"
 
 #include <SDL.h>
 
@@ -30,15 +31,6 @@ namespace {
 using platform::music_player;
 using platform::music_status;
 using namespace platform::live;
-
-// Threads of this process, from the kernel's count.
-int thread_count() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
-    return -1;
-}
 
 // A song whose rows go by fast: speed 1 at tempo 250 is a row every 10 ms.
 std::vector<std::uint8_t> fast_song() {
@@ -190,9 +182,10 @@ TEST(LiveAudioFeed, OutputIsThePlayersOwnRenderingInEveryFormat) {
     }
 }
 
-TEST(LiveAudioFeed, RowLogAgreesWithThePlayersOwnLog) {
-    // The feed keeps its own log for the show thread; it must say what the
-    // player's log says for every frame it covers.
+TEST(LiveAudioFeed, RowLogAgreesWithAPlayerReadEveryMillisecond) {
+    // The feed looks at the row once per millisecond of rendering, so the
+    // row it gives for a frame is the row a twin player shows after
+    // rendering up to the last whole millisecond before that frame.
     const auto song = fast_song();
     auto fed = load(song, 48000, 2);
     auto twin = load(song, 48000, 2);
@@ -200,15 +193,19 @@ TEST(LiveAudioFeed, RowLogAgreesWithThePlayersOwnLog) {
     feed.reset({48000, 2, 16, 480, 480}, fed.get());
     std::vector<std::int16_t> buffer(480 * 2);
     const int buffers = 300;  // 3 s: some 300 rows
-    for (int b = 0; b < buffers; ++b) {
-        feed.fill(buffer.data(), 480, b * 10'000'000LL);
-        twin->render(buffer.data(), 480);
+    for (int b = 0; b < buffers; ++b) feed.fill(buffer.data(), 480, b * 10'000'000LL);
+    constexpr std::uint64_t ms = 48;
+    std::vector<music_status> twin_rows;  // after 0, 1, 2, ... ms
+    twin_rows.push_back(twin->status());
+    for (int k = 0; k < buffers * 10; ++k) {
+        twin->render(buffer.data(), ms);
+        twin_rows.push_back(twin->status());
     }
     int differ = 0, rows_seen = 0;
     music_status previous{-1, -1, -1, -1};
     for (std::uint64_t f = 0; f < buffers * 480ULL; f += 7) {
         const music_status s = feed.row_at(f);
-        if (!(s == twin->status_at(f))) ++differ;
+        if (!(s == twin_rows[f / ms])) ++differ;
         if (!(s == previous)) ++rows_seen, previous = s;
     }
     EXPECT_EQ(differ, 0);
@@ -231,7 +228,7 @@ TEST(LiveAudioFeed, HeardRowIsTheRowAtTheFrameLeavingTheOutputNow) {
         std::uint64_t frame = 0;
         const music_status s = feed.heard(last + after, &frame);
         EXPECT_EQ(frame, heard_frame(handed, latency, buffer, after, 48000));
-        EXPECT_EQ(s, fed->status_at(frame));
+        EXPECT_EQ(s, feed.row_at(frame));
     }
     // 31 ms of latency at 10 ms a row: the row heard is three behind the row rendered.
     const music_status heard = feed.heard(last);
