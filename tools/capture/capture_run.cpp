@@ -131,7 +131,6 @@ public:
             start_ns_ = t;
         } else if (started_ && !finished_ && o_.to && reached(o_.to, t, false)) {
             finished_ = true;
-            end_ns_ = t;
             throw range_done{};
         }
         if (!started_ || finished_) return;
@@ -159,7 +158,7 @@ public:
 
     void audio(const std::int16_t* samples, std::size_t count) {
         if (!started_ || finished_) return;
-        if (wav_frames_open()) check(wav_.write(samples, count));
+        if (!o_.wav_path.empty()) check(wav_.write(samples, count));
         if (video_) check(video_->write_audio(samples, count));
         audio_frames_ += count;
     }
@@ -212,11 +211,8 @@ private:
                             view_.data(), &error_));
     }
 
-    bool wav_frames_open() const { return !o_.wav_path.empty(); }
-
     void check(bool ok) {
         if (!ok && error_.empty()) error_ = "an output could not be written";
-        if (!ok) failed_ = true;
     }
     void fail_with(const std::string& e) {
         if (error_.empty()) error_ = e;
@@ -231,8 +227,8 @@ private:
     std::FILE* log_ = nullptr;
     std::unique_ptr<video_encoder> video_;
     std::unique_ptr<progress_bar> bar_;
-    bool started_ = false, finished_ = false, failed_ = false;
-    std::int64_t start_ns_ = 0, end_ns_ = 0, frames_ = 0;
+    bool started_ = false, finished_ = false;
+    std::int64_t start_ns_ = 0, frames_ = 0;
     std::uint64_t audio_frames_ = 0;
     std::string error_;
 };
