@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/scoped_env.h"
+#include "tests/support/thread_count.h"
 
 #include <SDL.h>
 #include <fcntl.h>
@@ -25,14 +26,6 @@ namespace {
 
 using platform::live::live_backend;
 using platform::live::live_settings;
-
-int thread_count() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
-    return -1;
-}
 
 // Standard input from /dev/null for as long as it lives.
 class stdin_from_null {
