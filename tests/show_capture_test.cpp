@@ -3,6 +3,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 
@@ -26,12 +28,13 @@ capture::options parsed(const std::vector<std::string>& args) {
 }
 
 TEST(CaptureOptions, ReadsEveryOption) {
-    const auto o = parsed({"--data", "d", "--frames", "f", "--at", "840,12.5s", "--wav", "a.wav", "--log", "t.txt",
+    const auto o = parsed({"--data", "d", "--frames", "f", "--at", "840,12.5s", "--wav", "a.wav", "--log", "t.txt", "--hashes", "h.txt",
                            "--out", "v.mkv", "--codec", "ffv1", "--fps", "60", "--scale", "5", "--aspect", "--from", "7:0", "--to",
                            "99.5", "--pace", "unlimited", "--max-seconds", "100", "--show-args", "1",
                            "--no-sound-card", "--menu", "fail:40", "--fail", "status:21:100", "--no-progress"});
     EXPECT_EQ(o.data_dir, "d");
     EXPECT_EQ(o.frames_dir, "f");
+    EXPECT_EQ(o.hashes_path, "h.txt");
     ASSERT_EQ(o.at.size(), 2u);
     EXPECT_FALSE(o.at[0].is_time);
     EXPECT_EQ(o.at[0].retrace, 840);
@@ -189,6 +192,53 @@ TEST_F(CaptureRun, AtFramesAreTheIndexedPictureAndItsFourToThreeView) {
     EXPECT_EQ(view.rgb[at], c.r);
     EXPECT_EQ(view.rgb[at + 1], c.g);
     EXPECT_EQ(view.rgb[at + 2], c.b);
+}
+
+// FNV-1a 64 written out again here, so the test does not trust the
+// capture's own hashing.
+std::uint64_t fnv1a_64(const std::vector<std::uint8_t>& bytes) {
+    std::uint64_t h = 14695981039346656037ULL;
+    for (std::uint8_t b : bytes) h = (h ^ b) * 1099511628211ULL;
+    return h;
+}
+
+TEST_F(CaptureRun, FrameHashesCoverEveryFrameAndMatchTheAtPictures) {
+    EXPECT_EQ(fnv1a_64({'a'}), 0xaf63dc4c8601ec8cULL);  // the published test vector
+    const std::string out = fixture::fresh_dir("capture_hashes");
+    capture::options o;
+    o.hashes_path = out + "/hashes.txt";
+    o.at = {{false, 0, 0}, {false, 100, 0}, {false, 250, 0}};
+    o.at_dir = out;
+    o.to = capture::show_point{false, 4.0, 0, 0};
+    const auto r = run(o);
+    ASSERT_EQ(r.status, 0);
+
+    std::ifstream lines(o.hashes_path);
+    std::string line;
+    std::map<std::int64_t, std::string> by_retrace;
+    std::int64_t expected_retrace = 0;
+    while (std::getline(lines, line)) {
+        const auto tab = line.find('\t');
+        ASSERT_NE(tab, std::string::npos) << line;
+        EXPECT_EQ(std::stoll(line.substr(0, tab)), expected_retrace++) << "one line per frame, in order";
+        EXPECT_EQ(line.size() - tab - 1, 16u) << line;
+        by_retrace[std::stoll(line.substr(0, tab))] = line.substr(tab + 1);
+    }
+    EXPECT_EQ(expected_retrace, r.frames);
+
+    for (std::int64_t n : {0, 100, 250}) {
+        indexed_image raw;
+        std::string error;
+        char name[32];
+        std::snprintf(name, sizeof name, "/at-%06lld.png", static_cast<long long>(n));
+        ASSERT_TRUE(read_indexed_png(out + name, &raw, &error)) << error;
+        std::vector<std::uint8_t> bytes = raw.pixels;
+        for (const rgb8& c : raw.palette) bytes.insert(bytes.end(), {c.r, c.g, c.b});
+        char hex[17];
+        std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(fnv1a_64(bytes)));
+        EXPECT_EQ(by_retrace[n], hex) << "frame " << n;
+    }
+    EXPECT_NE(by_retrace[100], by_retrace[250]);
 }
 
 TEST_F(CaptureRun, PassesOnTheShowsOwnFailure) {

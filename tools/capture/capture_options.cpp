@@ -106,6 +106,8 @@ bool parse(const std::vector<std::string>& args, options* out, std::string* erro
             if (!value(&o.wav_path)) return fail("--wav needs a file name");
         } else if (a == "--log") {
             if (!value(&o.log_path)) return fail("--log needs a file name");
+        } else if (a == "--hashes") {
+            if (!value(&o.hashes_path)) return fail("--hashes needs a file name");
         } else if (a == "--out") {
             if (!value(&o.video_path)) return fail("--out needs a file name");
         } else if (a == "--codec") {
@@ -215,6 +217,11 @@ Outputs (any number of them; none at all just runs the show):
   --log FILE          the timeline: for each of the 26 calls of the scene
                       order its number, name, retrace, time and the music's
                       order position and row when it starts and ends
+  --hashes FILE       a fingerprint of every frame --frames would write, a
+                      line each: the retrace, a tab, and FNV-1a 64 (16
+                      hexadecimal digits) over the 64000 palette indices in
+                      row-major order, then the 256 palette entries as
+                      shown (8-bit red, green, blue)
 
 Video options:
   --codec x264|ffv1   x264 (default): lossless H.264 in RGB, fast to make;

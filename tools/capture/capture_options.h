@@ -34,6 +34,7 @@ struct options {
     std::string at_dir = ".";           // where --at frames go (--at-dir)
     std::string wav_path;               // --wav
     std::string log_path;               // --log: the timeline
+    std::string hashes_path;            // --hashes: a fingerprint of every frame
     std::string video_path;             // --out: lossless video with the music
     bool video_x264 = true;             // --codec x264 (default) or ffv1
     bool fps_native = true;             // --fps native | 60

@@ -12,6 +12,7 @@
 
 #include "platform/vga_state.h"
 #include "show/run_show.h"
+#include "tools/capture/frame_hash.h"
 #include "tools/capture/frame_scaler.h"
 #include "tools/capture/progress_bar.h"
 #include "tools/capture/timeline_writer.h"
@@ -106,6 +107,13 @@ public:
             }
             std::fputs(timeline_header().c_str(), log_);
         }
+        if (!o_.hashes_path.empty()) {
+            hashes_ = std::fopen(o_.hashes_path.c_str(), "w");
+            if (!hashes_) {
+                *error = o_.hashes_path + ": " + std::strerror(errno);
+                return false;
+            }
+        }
         if (!o_.video_path.empty()) {
             const std::string ffmpeg = find_ffmpeg();
             if (ffmpeg.empty()) {
@@ -138,6 +146,7 @@ public:
         if (need_rgb) platform::render_rgb(rgb_.data());
         if (!o_.frames_dir.empty()) check(write_rgb_png(frame_name(o_.frames_dir, "frame-", n, ""), 320, 200, rgb_.data(), &error_));
         if (at_.count(n)) write_at(n);
+        if (hashes_) check(std::fputs(frame_hash_line(n, current_frame_hash()).c_str(), hashes_) >= 0);
         if (video_) {
             const std::uint8_t* image = rgb_.data();
             if (!scaled_.empty()) {
@@ -175,6 +184,8 @@ public:
         if (!o_.wav_path.empty() && !wav_.close(&e)) fail_with(e);
         if (log_ && std::fclose(log_) != 0) fail_with(o_.log_path + ": could not write the timeline");
         log_ = nullptr;
+        if (hashes_ && std::fclose(hashes_) != 0) fail_with(o_.hashes_path + ": could not write the frame hashes");
+        hashes_ = nullptr;
         if (video_) {
             if (!error_.empty()) {
                 video_->abandon();
@@ -225,6 +236,7 @@ private:
     std::vector<std::uint8_t> rgb_, scaled_, view_;
     wav_writer wav_;
     std::FILE* log_ = nullptr;
+    std::FILE* hashes_ = nullptr;
     std::unique_ptr<video_encoder> video_;
     std::unique_ptr<progress_bar> bar_;
     bool started_ = false, finished_ = false;
