@@ -19,7 +19,8 @@ std::string no_display_reason(const video_attempt& a) {
     const bool asked = !a.requested.empty();
     // Asked for by name and started: a driver that draws where nobody looks.
     if (asked && !a.driver.empty() && !driver_shows_a_window(a.driver.c_str()))
-        return "SDL_VIDEODRIVER=" + a.requested + " shows no picture (SHOW_HEADLESS=1 plays the show without one on purpose)";
+        return "SDL_VIDEODRIVER=" + a.requested +
+               " shows no picture (SHOW_HEADLESS=1 plays the show without one on purpose)";
     std::string reason;
     if (!a.x_display.empty() && !a.wayland_display.empty())
         reason = "cannot open the display " + a.x_display + " nor the Wayland display " + a.wayland_display;
@@ -30,7 +31,10 @@ std::string no_display_reason(const video_attempt& a) {
     else
         reason = "no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
     // SDL's own words only help when the user picked its driver.
-    if (asked) reason += " with SDL_VIDEODRIVER=" + a.requested + (a.sdl_error.empty() ? "" : " (" + a.sdl_error + ")");
+    if (asked) {
+        reason += " with SDL_VIDEODRIVER=" + a.requested;
+        if (!a.sdl_error.empty()) reason += " (" + a.sdl_error + ")";
+    }
     return reason;
 }
 
@@ -212,10 +216,15 @@ bool sdl_display::make_textures() {
 
 void sdl_display::close_window() {
     unwatch_connection();
-    destroy_textures();
-    // After the connection is lost, SDL cannot be asked to free anything.
-    if (renderer_ && !connection_lost_) SDL_DestroyRenderer(renderer_);
-    if (window_ && !connection_lost_) SDL_DestroyWindow(window_);
+    // After the connection is lost nothing of the window may be freed:
+    // that would talk to the display again.
+    if (!connection_lost_) {
+        destroy_textures();
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (window_) SDL_DestroyWindow(window_);
+    }
+    sharp_ = source_ = nullptr;
+    surface_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
     cpu_scaling_ = false;
@@ -238,22 +247,21 @@ namespace {
 using io_error_handler = int (*)(void*);  // Xlib's XIOErrorHandler
 using set_io_error_handler = io_error_handler (*)(io_error_handler);
 
-set_io_error_handler xlib_set_io_error_handler(void** library) {
-    *library = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);  // only the Xlib SDL uses
-    if (!*library) return nullptr;
-    auto* set = reinterpret_cast<set_io_error_handler>(dlsym(*library, "XSetIOErrorHandler"));
-    if (!set) {
-        dlclose(*library);
-        *library = nullptr;
-    }
-    return set;
+set_io_error_handler xlib_setter(void* xlib) {
+    return reinterpret_cast<set_io_error_handler>(dlsym(xlib, "XSetIOErrorHandler"));
 }
 }  // namespace
 
 void sdl_display::watch_connection() {
     if (watching_ || !lost_handler_ || SDL_strcasecmp(SDL_GetCurrentVideoDriver(), "x11") != 0) return;
-    const set_io_error_handler set = xlib_set_io_error_handler(&xlib_);
-    if (!set) return;
+    xlib_ = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);  // only the Xlib SDL has loaded
+    if (!xlib_) return;
+    const set_io_error_handler set = xlib_setter(xlib_);
+    if (!set) {
+        dlclose(xlib_);
+        xlib_ = nullptr;
+        return;
+    }
     previous_io_handler_ = set(&sdl_display::connection_broken);
     watched_display = this;
     watching_ = true;
@@ -261,11 +269,7 @@ void sdl_display::watch_connection() {
 
 void sdl_display::unwatch_connection() {
     if (!watching_) return;
-    void* library = nullptr;
-    if (const set_io_error_handler set = xlib_set_io_error_handler(&library)) {
-        set(previous_io_handler_);
-        dlclose(library);
-    }
+    xlib_setter(xlib_)(previous_io_handler_);
     dlclose(xlib_);
     xlib_ = nullptr;
     watched_display = nullptr;
