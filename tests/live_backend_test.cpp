@@ -74,43 +74,77 @@ outcome run_live(const std::string& dir, int argc, live_settings settings = quie
     return o;
 }
 
-TEST(LiveBackend, WithoutADisplayTheShowSaysSoAndNamesShowCapture) {
+// Without a display the show ends with one line saying which display could
+// not be opened (or that the video driver shows nothing) and naming
+// show-capture, before anything else can fail: also when the sound menu
+// has no terminal to run on.
+TEST(LiveBackend, WithoutADisplayTheShowSaysWhichAndNamesShowCapture) {
     const std::string dir = show_folder("live_no_display");
-    scoped_env display("DISPLAY", nullptr), wayland("WAYLAND_DISPLAY", nullptr), video("SDL_VIDEODRIVER", nullptr);
-    const int threads_before = thread_count();
-    const outcome o = run_live(dir, 1);
-    EXPECT_EQ(o.status, platform::live::no_display_status);
-    EXPECT_EQ(o.out, "");
-    // One line, ours, saying what to do instead.
-    const auto ours = o.err.find("show: no display");
-    ASSERT_NE(ours, std::string::npos) << o.err;
-    EXPECT_NE(o.err.find("show-capture", ours), std::string::npos);
-    EXPECT_EQ(o.err.find('\n', ours), o.err.size() - 1);
-    EXPECT_EQ(thread_count(), threads_before);
-    EXPECT_EQ(SDL_WasInit(0), 0u);
+    const std::string advice = "; show-capture renders the show to a video without a display\n";
+    const struct {
+        const char* what;
+        const char* display;  // DISPLAY, nullptr: unset
+        const char* driver;   // SDL_VIDEODRIVER, nullptr: unset
+        std::string line;
+    } cases[] = {
+        {"no desktop", nullptr, nullptr,
+         "show: no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)" + advice},
+        // No X server answers at this number.
+        {"an X server that is not running", ":4711", nullptr, "show: cannot open the display :4711" + advice},
+        {"the dummy video driver", nullptr, "dummy",
+         "show: SDL_VIDEODRIVER=dummy shows no picture (SHOW_HEADLESS=1 plays the show without one on purpose)" +
+             advice},
+        {"the offscreen video driver", ":4711", "offscreen",
+         "show: SDL_VIDEODRIVER=offscreen shows no picture (SHOW_HEADLESS=1 plays the show without one on "
+         "purpose)" +
+             advice},
+    };
+    for (const auto& c : cases) {
+        scoped_env display("DISPLAY", c.display), wayland("WAYLAND_DISPLAY", nullptr),
+            video("SDL_VIDEODRIVER", c.driver);
+        // With a silent output asked for (no menu), and with the menu on no
+        // terminal, which would otherwise end the show first.
+        for (const int argc : {1, 2}) {
+            SCOPED_TRACE(std::string(c.what) + (argc == 1 ? "" : ", menu without a terminal"));
+            stdin_from_null no_terminal;
+            const int threads_before = thread_count();
+            const outcome o = run_live(dir, argc);
+            EXPECT_EQ(o.status, platform::live::no_display_status);
+            EXPECT_EQ(o.out, "");
+            EXPECT_EQ(o.err, c.line);
+            EXPECT_EQ(thread_count(), threads_before);
+            EXPECT_EQ(SDL_WasInit(0), 0u);
+        }
+    }
 }
 
 TEST(LiveBackend, MenuWithoutATerminalIsAKitErrorBeforeAnythingOpens) {
+    // A display is there (a window nobody sees, asked for on purpose): the
+    // menu's own failure is what ends the show.
     const std::string dir = show_folder("live_menu_no_terminal");
     stdin_from_null no_terminal;
-    const outcome o = run_live(dir, 2);
+    live_settings settings = quiet_settings();
+    settings.headless = true;
+    const outcome o = run_live(dir, 2, settings);
     EXPECT_EQ(o.status, 255);
     EXPECT_EQ(o.out, "MIDAS error: Unsupported function used\n");
     EXPECT_EQ(SDL_WasInit(0), 0u);
 }
 
 TEST(LiveBackend, ClosingTheWindowEndsTheShowCleanly) {
-    // SDL's offscreen video driver, asked for by name, stands in for a
-    // desktop; the silent output for the sound card. SDL's own software
-    // renderer on the window's memory keeps Mesa (and its leaks at exit,
-    // which the sanitizer build would report) out of the test.
+    // A window nobody sees (SDL's offscreen video driver, asked for on
+    // purpose) stands in for a desktop; the silent output for the sound
+    // card. SDL's own software renderer on the window's memory keeps Mesa
+    // (and its leaks at exit, which the sanitizer build would report) out
+    // of the test.
     const std::string dir = show_folder("live_window_closed");
-    scoped_env video("SDL_VIDEODRIVER", "offscreen");
+    scoped_env video("SDL_VIDEODRIVER", nullptr);
     scoped_env renderer("SDL_RENDER_DRIVER", "software");
     scoped_env framebuffer("SDL_FRAMEBUFFER_ACCELERATION", "0");
     const std::string log = dir + "/timing.log";
     live_settings settings = quiet_settings();
     settings.timing_log = log;
+    settings.headless = true;
     const int threads_before = thread_count();
     std::atomic<bool> done{false};
     std::thread user([&] {

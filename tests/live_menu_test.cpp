@@ -1,11 +1,15 @@
 // The sound configuration dialogue's state machine: keys in, outcome and
-// choice out, as the terminal side will drive it.
+// choice out, as the terminal side will drive it; and where it goes on a
+// terminal of any size.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/live/config_menu.h"
+#include "platform/live/menu_layout.h"
 
 namespace {
 
@@ -103,6 +107,123 @@ TEST(LiveConfigMenu, SelectionStartsOnWhatWasAskedForBefore) {
     config_menu quiet(devices, silence());
     EXPECT_EQ(quiet.press(k::enter), menu_outcome::confirmed);
     EXPECT_TRUE(quiet.choice().silent);
+}
+
+// ---------------------------------------------------------------- on the terminal
+
+int widest(const std::vector<std::string>& items) {
+    std::size_t w = 0;
+    for (const std::string& s : items) w = std::max(w, s.size());
+    return static_cast<int>(w);
+}
+
+// Drives the dialogue key by key, laying it out after every key as the
+// terminal side does (each page keeps where its list started), and checks
+// that what is drawn fits the terminal, overlaps nowhere and shows the
+// selected entry.
+TEST(LiveMenuLayout, TheSelectedEntryStaysInViewOnAnyTerminal) {
+    std::vector<std::string> many;
+    for (int i = 1; i <= 12; ++i) many.push_back("Output " + std::to_string(i));
+    const std::vector<menu_key> keys = {
+        k::down, k::down, k::down, k::down, k::down, k::down, k::down, k::down, k::down, k::down, k::up,
+        k::up,   k::up,   k::end,  k::down, k::up,   k::home, k::up,   k::up,   k::down, k::enter, k::up,
+        k::up,   k::up,   k::down, k::left, k::end,  k::home, k::down, k::enter, k::enter, k::end, k::up,
+        k::down, k::down, k::home,
+    };
+    const struct {
+        int columns, lines;
+    } terminals[] = {{30, 8}, {30, 5}, {30, 3}, {20, 2}, {40, 6}, {80, 24}, {60, 30}, {200, 60}};
+    for (const auto& devices_offered : {devices, many}) {
+        for (const auto& t : terminals) {
+            SCOPED_TRACE(std::to_string(t.columns) + "x" + std::to_string(t.lines) + " with " +
+                         std::to_string(devices_offered.size()) + " devices");
+            config_menu menu(devices_offered);
+            int first[3] = {0, 0, 0};
+            for (std::size_t step = 0; step <= keys.size(); ++step) {
+                SCOPED_TRACE("after " + std::to_string(step) + " keys");
+                if (step > 0) menu.press(keys[step - 1]);
+                const std::vector<std::string> items = menu.items();
+                const int count = static_cast<int>(items.size());
+                const int previous = first[menu.page()];
+                const menu_view v =
+                    lay_out_menu(t.lines, t.columns, count, widest(items), menu.selected(), previous);
+                ASSERT_FALSE(v.too_small);
+                // The selection is among the entries shown.
+                EXPECT_GE(menu.selected(), v.first_item);
+                EXPECT_LT(menu.selected(), v.first_item + v.shown_items);
+                EXPECT_GE(v.first_item, 0);
+                EXPECT_LE(v.first_item + v.shown_items, count);
+                EXPECT_EQ(v.more_above, v.first_item > 0);
+                EXPECT_EQ(v.more_below, v.first_item + v.shown_items < count);
+                // The list moves only when the selection would leave it.
+                if (menu.selected() >= previous && menu.selected() < previous + v.shown_items) {
+                    EXPECT_EQ(v.first_item, previous);
+                }
+                first[menu.page()] = v.first_item;
+                // The entries go before anything else when rows are short.
+                if (v.shown_items < count) {
+                    EXPECT_EQ(v.title_row, -1);
+                    EXPECT_EQ(v.path_row, -1);
+                    EXPECT_EQ(v.help_row, -1);
+                }
+                // Every row drawn is on the terminal, and on its own.
+                std::vector<int> rows = {v.title_row, v.path_row, v.page_title_row, v.help_row};
+                for (int i = 0; i < v.shown_items; ++i) rows.push_back(v.first_item_row + i);
+                rows.erase(std::remove(rows.begin(), rows.end(), -1), rows.end());
+                EXPECT_EQ(std::set<int>(rows.begin(), rows.end()).size(), rows.size());
+                for (int row : rows) {
+                    EXPECT_GE(row, 0);
+                    EXPECT_LT(row, t.lines);
+                }
+                EXPECT_GE(v.page_title_row, 0);
+                EXPECT_GE(v.left, 0);
+                EXPECT_LE(v.left + v.width, t.columns);
+                // An entry's line keeps " > 48000 Hz" whole beside its scroll marks.
+                EXPECT_GE(v.width - 6, 11);
+                if (menu.outcome() != menu_outcome::open) break;
+            }
+        }
+    }
+}
+
+TEST(LiveMenuLayout, WhatASmallTerminalLeavesOut) {
+    const struct {
+        const char* what;
+        int lines, columns, count, selected, previous_first;
+        menu_view view;  // too_small, title, path, page title, first item row, help, first item, shown, above, below,
+                         // left, width
+    } cases[] = {
+        {"the whole dialogue, a little above the middle", 24, 80, 4, 3, 0,
+         {false, 5, 6, 8, 10, 16, 0, 4, false, false, 18, 44}},
+        {"30x8 loses the blank lines", 8, 30, 4, 3, 0, {false, 0, 1, 2, 3, 7, 0, 4, false, false, 1, 28}},
+        {"30x5 keeps the page title and its entries", 5, 30, 4, 3, 0,
+         {false, -1, -1, 0, 1, -1, 0, 4, false, false, 1, 28}},
+        {"30x3 scrolls to 48000 Hz", 3, 30, 4, 3, 0, {false, -1, -1, 0, 1, -1, 2, 2, true, false, 1, 28}},
+        {"30x3 scrolled down stays down while the selection is in view", 3, 30, 4, 2, 2,
+         {false, -1, -1, 0, 1, -1, 2, 2, true, false, 1, 28}},
+        {"30x3 scrolls up one to the selection above", 3, 30, 4, 1, 2,
+         {false, -1, -1, 0, 1, -1, 1, 2, true, true, 1, 28}},
+        {"a page title and one entry", 2, 20, 4, 1, 0, {false, -1, -1, 0, 1, -1, 1, 1, true, true, 1, 18}},
+        {"one line is too small", 1, 80, 4, 0, 0, {true, -1, -1, -1, -1, -1, 0, 0, false, false, 0, 0}},
+        {"19 columns are too small", 24, 19, 4, 0, 0, {true, -1, -1, -1, -1, -1, 0, 0, false, false, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const menu_view v = lay_out_menu(c.lines, c.columns, c.count, 8, c.selected, c.previous_first);
+        const menu_view& e = c.view;
+        EXPECT_EQ(v.too_small, e.too_small);
+        EXPECT_EQ(v.title_row, e.title_row);
+        EXPECT_EQ(v.path_row, e.path_row);
+        EXPECT_EQ(v.page_title_row, e.page_title_row);
+        EXPECT_EQ(v.first_item_row, e.first_item_row);
+        EXPECT_EQ(v.help_row, e.help_row);
+        EXPECT_EQ(v.first_item, e.first_item);
+        EXPECT_EQ(v.shown_items, e.shown_items);
+        EXPECT_EQ(v.more_above, e.more_above);
+        EXPECT_EQ(v.more_below, e.more_below);
+        EXPECT_EQ(v.left, e.left);
+        EXPECT_EQ(v.width, e.width);
+    }
 }
 
 }  // namespace

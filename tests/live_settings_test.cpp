@@ -45,6 +45,7 @@ TEST(LiveSettings, ReadFromTheEnvironmentWithAReasonForABadValue) {
     std::map<std::string, std::string> env = {
         {"SHOW_PACE", "unlimited"},          {"SHOW_FULLSCREEN", "1"},          {"SHOW_SCALE", "4"},
         {"SHOW_AUDIO_DEVICE", "none"},       {"SHOW_AUDIO_LATENCY_MS", "25"},    {"SHOW_TIMING_LOG", "/tmp/t.log"},
+        {"SHOW_HEADLESS", "1"},
     };
     auto get = [&env](const char* name) -> const char* {
         const auto it = env.find(name);
@@ -59,6 +60,7 @@ TEST(LiveSettings, ReadFromTheEnvironmentWithAReasonForABadValue) {
     EXPECT_EQ(s->audio_device, "none");
     EXPECT_EQ(s->extra_latency_ms, 25.0);
     EXPECT_EQ(s->timing_log, "/tmp/t.log");
+    EXPECT_TRUE(s->headless);
 
     env = {};
     s = read_settings(get, &why);
@@ -67,11 +69,16 @@ TEST(LiveSettings, ReadFromTheEnvironmentWithAReasonForABadValue) {
     EXPECT_FALSE(s->fullscreen);
     EXPECT_EQ(s->scale, 0);
     EXPECT_EQ(s->audio_device, "");
+    EXPECT_FALSE(s->headless);
 
     env = {{"SHOW_PACE", "warp"}};
     EXPECT_FALSE(read_settings(get, &why));
     EXPECT_NE(why.find("SHOW_PACE"), std::string::npos);
     EXPECT_NE(why.find("warp"), std::string::npos);
+
+    env = {{"SHOW_HEADLESS", "maybe"}};
+    EXPECT_FALSE(read_settings(get, &why));
+    EXPECT_NE(why.find("SHOW_HEADLESS"), std::string::npos);
 }
 
 // ---------------------------------------------------------------- layout
@@ -107,13 +114,37 @@ TEST(LiveDisplayLayout, InitialWindowSizeFromTheScaleOrTheDesktop) {
 }
 
 TEST(LiveDisplayLayout, OnlyAVisibleVideoDriverCountsAsADisplay) {
-    EXPECT_TRUE(driver_shows_a_window("x11", nullptr));
-    EXPECT_TRUE(driver_shows_a_window("wayland", ""));
-    EXPECT_TRUE(driver_shows_a_window("KMSDRM", nullptr));
-    EXPECT_FALSE(driver_shows_a_window("offscreen", nullptr));
-    EXPECT_FALSE(driver_shows_a_window("dummy", "x11"));
-    EXPECT_TRUE(driver_shows_a_window("offscreen", "offscreen"));
-    EXPECT_FALSE(driver_shows_a_window(nullptr, nullptr));
+    for (const char* shows : {"x11", "wayland", "KMSDRM"}) EXPECT_TRUE(driver_shows_a_window(shows)) << shows;
+    for (const char* blind : {"offscreen", "dummy", "DUMMY", "", static_cast<const char*>(nullptr)})
+        EXPECT_FALSE(driver_shows_a_window(blind)) << (blind ? blind : "(none)");
+}
+
+// What the user reads when no window can be shown: the display that could
+// not be opened, or the driver that shows nothing and how to ask for that
+// on purpose.
+TEST(LiveDisplayLayout, NoDisplayReasonNamesWhatCouldNotBeOpened) {
+    const struct {
+        const char* what;
+        video_attempt attempt;
+        std::string reason;
+    } cases[] = {
+        {"an X server that is not running, SDL fell back on offscreen",
+         {":99", "", "", "offscreen", ""},
+         "cannot open the display :99"},
+        {"no X server and SDL started nothing", {":99", "", "", "", "No available video device"},
+         "cannot open the display :99"},
+        {"Wayland only", {"", "wayland-1", "", "offscreen", ""}, "cannot open the Wayland display wayland-1"},
+        {"both", {":0", "wayland-0", "", "", "x"}, "cannot open the display :0 nor the Wayland display wayland-0"},
+        {"no desktop at all", {"", "", "", "", "kmsdrm not available"},
+         "no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)"},
+        {"a driver asked for by name that fails", {":99", "", "x11", "", "No available video device"},
+         "cannot open the display :99 with SDL_VIDEODRIVER=x11 (No available video device)"},
+        {"the dummy driver asked for by name", {":0", "", "dummy", "dummy", ""},
+         "SDL_VIDEODRIVER=dummy shows no picture (SHOW_HEADLESS=1 plays the show without one on purpose)"},
+        {"the offscreen driver asked for by name, in other letters", {"", "", "OFFSCREEN", "offscreen", ""},
+         "SDL_VIDEODRIVER=OFFSCREEN shows no picture (SHOW_HEADLESS=1 plays the show without one on purpose)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(no_display_reason(c.attempt), c.reason) << c.what;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <sys/prctl.h>
 
+#include <cstdlib>
+
 #include "platform/live/menu_screen.h"
 
 namespace platform::live {
@@ -14,6 +16,7 @@ live_backend::live_backend(live_settings settings)
       start_ns_(clock_.now_ns()) {
     // Wake from the retrace sleeps when asked, not up to 50 us later.
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    display_.on_connection_lost([](void* self) { static_cast<live_backend*>(self)->display_lost(); }, this);
 }
 
 live_backend::~live_backend() { finish(); }
@@ -24,17 +27,39 @@ void live_backend::set_graphics_mode() {
     display_options options;
     options.scale = settings_.scale;
     options.fullscreen = settings_.fullscreen;
+    options.headless = settings_.headless;
     std::string why;
-    if (!display_.open(options, &why)) {
-        set_text_mode();
-        console_err("show: no display to open a window on (" + why +
-                    "); show-capture renders the show to a video without one\n");
-        platform_exit(no_display_status);
-    }
+    if (!display_.open(options, &why)) no_display(why);
     graphics_ = true;
     retraces_.restart();
     last_shown_retrace_ = 0;  // the window opened black in retrace 0
     if (graphics_ns_ < 0) graphics_ns_ = clock_.now_ns();
+}
+
+void live_backend::check_display_early() {
+    if (display_checked_) return;
+    display_checked_ = true;
+    std::string why;
+    if (!display_.start_video(settings_.headless, &why)) no_display(why);
+    // The window itself opens in its turn, after the menu.
+    display_.close();
+}
+
+void live_backend::no_display(const std::string& why) {
+    set_text_mode();
+    console_err("show: " + why + "; show-capture renders the show to a video without a display\n");
+    platform_exit(no_display_status);
+}
+
+void live_backend::display_lost() {
+    // Called from inside Xlib, which ends the process when this returns:
+    // end in order here, music off and the outputs finished, without
+    // touching the window again.
+    const char* name = std::getenv("DISPLAY");
+    console_err(std::string("show: the connection to the display ") + (name ? name : "") +
+                " is gone (the window was killed or the display ended)\n");
+    finish();
+    std::exit(no_display_status);
 }
 
 void live_backend::set_text_mode() {
@@ -92,6 +117,7 @@ music_status live_backend::heard_status() { return audio_.heard(clock_.now_ns(),
 // ---------------------------------------------------------------- sound
 
 bool live_backend::detect_device() {
+    check_display_early();
     if (settings_.audio_device == "none") {
         detected_ = true;  // silence asked for by name needs no card
         return true;
@@ -103,6 +129,7 @@ bool live_backend::detect_device() {
 }
 
 bool live_backend::run_menu(int* error) {
+    check_display_early();
     int ignored = 0;
     sdl_audio_.start(&ignored);  // without SDL's audio, "No Sound" is still there to pick
     sound_choice preferred;
@@ -167,7 +194,8 @@ void live_backend::finish() {
     display_.close();
     graphics_ = false;
     sdl_audio_.stop();
-    SDL_Quit();
+    // With the display's connection gone SDL cannot close its side of it.
+    if (!display_.connection_lost()) SDL_Quit();
     if (!log_.enabled()) return;
     auto ms = [](std::int64_t ns) { return static_cast<double>(ns) / 1e6; };
     const std::int64_t end = clock_.now_ns();

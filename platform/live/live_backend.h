@@ -24,7 +24,9 @@
 
 namespace platform::live {
 
-// Exit status when no window can be opened.
+// Exit status when no window can be opened, or the display goes away
+// under the show (the window killed, the X server gone): both are a
+// display that failed, where closing the window is the user's own end (0).
 constexpr int no_display_status = 1;
 
 class live_backend : public kit_backend {
@@ -54,6 +56,12 @@ private:
     void show_frame(std::int64_t retrace);
     void show_frame_if_due();
     [[noreturn]] void window_closed();
+    // Before the first step that can fail for want of a sound device or a
+    // terminal: without a display the show could not go on after it
+    // anyway, and the missing display is the news the user needs.
+    void check_display_early();
+    [[noreturn]] void no_display(const std::string& why);
+    [[noreturn]] void display_lost();
     void finish();
 
     live_settings settings_;
@@ -67,6 +75,7 @@ private:
 
     std::optional<sound_choice> chosen_;  // what the menu confirmed
     std::optional<bool> detected_;        // what the detection found
+    bool display_checked_ = false;
     bool graphics_ = false;
     std::int64_t last_shown_retrace_ = -1;
     std::uint64_t last_heard_frame_ = 0;

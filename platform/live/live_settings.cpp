@@ -74,6 +74,9 @@ std::optional<live_settings> read_settings(const std::function<const char*(const
     v = getenv("SHOW_AUDIO_LATENCY_MS");
     if (auto ms = parse_latency_ms(v)) s.extra_latency_ms = *ms;
     else return bad("SHOW_AUDIO_LATENCY_MS", v, "give milliseconds from 0 to 2000");
+    v = getenv("SHOW_HEADLESS");
+    if (auto headless = parse_switch(v)) s.headless = *headless;
+    else return bad("SHOW_HEADLESS", v, "give 1 or 0");
     if (const char* d = getenv("SHOW_AUDIO_DEVICE")) s.audio_device = d;
     if (const char* log = getenv("SHOW_TIMING_LOG")) s.timing_log = log;
     return s;

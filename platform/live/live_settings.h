@@ -8,6 +8,8 @@
 //   SHOW_AUDIO_LATENCY_MS  output latency beyond SDL's buffer, for drivers
 //                          that queue more (Bluetooth, some servers); default 0
 //   SHOW_TIMING_LOG        file to write retrace, poll and audio timings to
+//   SHOW_HEADLESS          1 to play without a picture on purpose (a video
+//                          driver that shows nothing is otherwise no display)
 #pragma once
 
 #include <functional>
@@ -23,6 +25,7 @@ struct live_settings {
     std::string audio_device;  // "" default device; "none" silent output
     double extra_latency_ms = 0;
     std::string timing_log;
+    bool headless = false;
 };
 
 // Each parser: nullopt when the text is not a valid setting. A null or

@@ -1,5 +1,7 @@
 #include "platform/live/sdl_display.h"
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -8,10 +10,32 @@
 
 namespace platform::live {
 
-bool driver_shows_a_window(const char* driver, const char* requested) {
+bool driver_shows_a_window(const char* driver) {
     if (!driver || !*driver) return false;
-    if (requested && *requested && SDL_strcasecmp(driver, requested) == 0) return true;
     return SDL_strcasecmp(driver, "offscreen") != 0 && SDL_strcasecmp(driver, "dummy") != 0;
+}
+
+std::string no_display_reason(const video_attempt& a) {
+    const bool asked = !a.requested.empty();
+    // Asked for by name and started: a driver that draws where nobody looks.
+    if (asked && !a.driver.empty() && !driver_shows_a_window(a.driver.c_str()))
+        return "SDL_VIDEODRIVER=" + a.requested +
+               " shows no picture (SHOW_HEADLESS=1 plays the show without one on purpose)";
+    std::string reason;
+    if (!a.x_display.empty() && !a.wayland_display.empty())
+        reason = "cannot open the display " + a.x_display + " nor the Wayland display " + a.wayland_display;
+    else if (!a.x_display.empty())
+        reason = "cannot open the display " + a.x_display;
+    else if (!a.wayland_display.empty())
+        reason = "cannot open the Wayland display " + a.wayland_display;
+    else
+        reason = "no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    // SDL's own words only help when the user picked its driver.
+    if (asked) {
+        reason += " with SDL_VIDEODRIVER=" + a.requested;
+        if (!a.sdl_error.empty()) reason += " (" + a.sdl_error + ")";
+    }
+    return reason;
 }
 
 namespace {
@@ -37,41 +61,76 @@ bool unset(const char* name) {
     const char* v = std::getenv(name);
     return !v || !*v;
 }
+
+std::string env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+// The display whose connection is watched; one window at a time.
+sdl_display* watched_display = nullptr;
 }  // namespace
 
-bool sdl_display::open(const display_options& options, std::string* why) {
-    close();
+bool sdl_display::start_video(bool headless, std::string* why) {
+    if (video_started_) return true;
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");  // the show keeps its own 70 Hz
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    const char* requested = std::getenv("SDL_VIDEODRIVER");
-    const bool no_desktop = unset("DISPLAY") && unset("WAYLAND_DISPLAY");
-    // Without a desktop only the console's own screen is left to try.
-    if (no_desktop && unset("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "KMSDRM");
+    video_attempt attempt;
+    attempt.x_display = env("DISPLAY");
+    attempt.wayland_display = env("WAYLAND_DISPLAY");
+    attempt.requested = env("SDL_VIDEODRIVER");
+    if (attempt.requested.empty()) {
+        // Without a picture on purpose: a window nobody sees, whatever the
+        // desktop. Otherwise the desktop named in the environment, and
+        // nothing else when it does not answer; without a desktop only the
+        // console's own screen is left.
+        const bool x = !attempt.x_display.empty(), wayland = !attempt.wayland_display.empty();
+        if (headless)
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        else if (x && !wayland)
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        else if (wayland && !x)
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
+        else if (!x && !wayland)
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, "KMSDRM");
+    }
     const int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
     SDL_ResetHint(SDL_HINT_VIDEODRIVER);
     if (started != 0) {
-        *why = no_desktop ? "neither DISPLAY nor WAYLAND_DISPLAY is set" : SDL_GetError();
+        attempt.sdl_error = SDL_GetError();
+        *why = no_display_reason(attempt);
         return false;
     }
     video_started_ = true;
-    if (!driver_shows_a_window(SDL_GetCurrentVideoDriver(), requested)) {
-        *why = std::string("SDL has only its \"") + SDL_GetCurrentVideoDriver() + "\" video driver";
+    // With both desktops named SDL picks, and falls back on its offscreen
+    // driver when neither answers.
+    attempt.driver = SDL_GetCurrentVideoDriver();
+    if (!headless && !driver_shows_a_window(attempt.driver.c_str())) {
+        *why = no_display_reason(attempt);
         close();
         return false;
     }
+    return true;
+}
+
+bool sdl_display::open(const display_options& options, std::string* why) {
+    close_window();
+    if (!start_video(options.headless, why)) return false;
     // A graphics card scales for nothing. A renderer that draws on the
     // processor anyway (as under Xvfb) costs far more than scaling here
     // and handing the window the finished picture; a renderer the user
-    // asked for by name (SDL_RENDER_DRIVER) is kept whatever it is.
-    if (!make_window(options, false, why)) return false;
-    if (unset("SDL_RENDER_DRIVER") && renders_on_cpu(renderer_)) {
-        SDL_DestroyRenderer(renderer_);
-        SDL_DestroyWindow(window_);
-        renderer_ = nullptr;
-        window_ = nullptr;
+    // asked for by name (SDL_RENDER_DRIVER) is kept whatever it is. Without
+    // a picture there is nothing to gain from a renderer.
+    // The window stays hidden until that is settled, so that it appears
+    // once, not once for each way of drawing tried.
+    const bool renderer_asked = !unset("SDL_RENDER_DRIVER");
+    if (!make_window(options, options.headless && !renderer_asked, why)) return false;
+    if (renderer_ && !renderer_asked && renders_on_cpu(renderer_)) {
+        close_window();
         if (!make_window(options, true, why)) return false;
     }
     if (options.fullscreen) SDL_ShowCursor(SDL_DISABLE);
+    SDL_ShowWindow(window_);
     pixels_.assign(static_cast<std::size_t>(screen_size), 0xff000000u);
     shown_frame_.assign(static_cast<std::size_t>(screen_size), 0);
     if (!make_textures()) {
@@ -80,6 +139,7 @@ bool sdl_display::open(const display_options& options, std::string* why) {
         return false;
     }
     present();
+    watch_connection();
     return true;
 }
 
@@ -87,7 +147,7 @@ bool sdl_display::make_window(const display_options& options, bool on_cpu, std::
     SDL_DisplayMode desktop{};
     if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) desktop.w = 1024, desktop.h = 768;
     const layout_rect size = initial_window(options.scale, desktop.w, desktop.h);
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     // The window's memory itself, not a texture drawn by a software OpenGL.
     if (on_cpu) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -154,15 +214,75 @@ bool sdl_display::make_textures() {
     return true;
 }
 
-void sdl_display::close() {
-    destroy_textures();
-    if (renderer_) SDL_DestroyRenderer(renderer_);
-    if (window_) SDL_DestroyWindow(window_);
+void sdl_display::close_window() {
+    unwatch_connection();
+    // After the connection is lost nothing of the window may be freed:
+    // that would talk to the display again.
+    if (!connection_lost_) {
+        destroy_textures();
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (window_) SDL_DestroyWindow(window_);
+    }
+    sharp_ = source_ = nullptr;
+    surface_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
     cpu_scaling_ = false;
-    if (video_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void sdl_display::close() {
+    close_window();
+    if (video_started_ && !connection_lost_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     video_started_ = false;
+}
+
+// ---------------------------------------------------------------- lost connection
+//
+// Xlib ends the process with exit status 1 when the connection to the X
+// server breaks, from inside whatever call noticed it, with the music still
+// playing. SDL loads Xlib itself; its handler for that case is set here,
+// while the window is open, so that the show can end in order first.
+
+namespace {
+using io_error_handler = int (*)(void*);  // Xlib's XIOErrorHandler
+using set_io_error_handler = io_error_handler (*)(io_error_handler);
+
+set_io_error_handler xlib_setter(void* xlib) {
+    return reinterpret_cast<set_io_error_handler>(dlsym(xlib, "XSetIOErrorHandler"));
+}
+}  // namespace
+
+void sdl_display::watch_connection() {
+    if (watching_ || !lost_handler_ || SDL_strcasecmp(SDL_GetCurrentVideoDriver(), "x11") != 0) return;
+    xlib_ = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);  // only the Xlib SDL has loaded
+    if (!xlib_) return;
+    const set_io_error_handler set = xlib_setter(xlib_);
+    if (!set) {
+        dlclose(xlib_);
+        xlib_ = nullptr;
+        return;
+    }
+    previous_io_handler_ = set(&sdl_display::connection_broken);
+    watched_display = this;
+    watching_ = true;
+}
+
+void sdl_display::unwatch_connection() {
+    if (!watching_) return;
+    xlib_setter(xlib_)(previous_io_handler_);
+    dlclose(xlib_);
+    xlib_ = nullptr;
+    watched_display = nullptr;
+    watching_ = false;
+}
+
+int sdl_display::connection_broken(void* /*x_display*/) {
+    sdl_display* d = watched_display;
+    if (d && !d->connection_lost_) {
+        d->connection_lost_ = true;
+        d->lost_handler_(d->lost_context_);
+    }
+    return 0;  // Xlib ends the process
 }
 
 void sdl_display::convert_frame() {

@@ -18,13 +18,28 @@ namespace platform::live {
 inline constexpr const char* window_title = "Salvek";
 
 // True when SDL's video driver puts a window where someone can see it:
-// not its "offscreen" or "dummy" drivers, unless asked for by name
-// (SDL_VIDEODRIVER), as the tests do.
-bool driver_shows_a_window(const char* driver, const char* requested);
+// not its "offscreen" or "dummy" drivers.
+bool driver_shows_a_window(const char* driver);
+
+// What was tried when SDL's video would not give a window anyone sees.
+struct video_attempt {
+    std::string x_display;        // DISPLAY, "" when unset
+    std::string wayland_display;  // WAYLAND_DISPLAY, "" when unset
+    std::string requested;        // SDL_VIDEODRIVER, "" when unset
+    std::string driver;           // the driver SDL started, "" when none did
+    std::string sdl_error;        // SDL's reason when none did
+};
+// The sentence for the user: what is missing, naming the display that
+// could not be opened or the driver that shows nothing.
+std::string no_display_reason(const video_attempt& attempt);
 
 struct display_options {
     int scale = 0;  // initial window size, 320s x 240s; 0: to suit the desktop
     bool fullscreen = false;
+    // Play without a picture on purpose: a video driver that shows
+    // nothing (SDL's "offscreen" unless SDL_VIDEODRIVER names another)
+    // is then accepted.
+    bool headless = false;
 };
 
 class sdl_display {
@@ -34,11 +49,17 @@ public:
     sdl_display& operator=(const sdl_display&) = delete;
     ~sdl_display() { close(); }
 
-    // Opens the window showing black. False with SDL's reason when there
-    // is no display to open it on.
+    // Starts SDL's video and checks that it can show a window. False, with
+    // no_display_reason's sentence in *why, when there is no display.
+    bool start_video(bool headless, std::string* why);
+    // Opens the window showing black, after starting SDL's video when
+    // that is not done yet. False with the reason when there is no display
+    // to open it on.
     bool open(const display_options& options, std::string* why);
+    // Closes the window and stops SDL's video.
     void close();
     bool is_open() const { return window_ != nullptr; }
+    bool connection_lost() const { return connection_lost_; }
 
     // Shows the frame buffer through the DAC, unless neither has changed
     // since the last time and the window needs no redraw.
@@ -52,8 +73,22 @@ public:
     // True when the picture is scaled on the processor (no graphics card).
     bool scales_on_cpu() const { return cpu_scaling_; }
 
+    // Called on the show's thread, from inside the window system's
+    // library, when the connection to the display is gone (the window was
+    // killed, the server ended). It must not return: nothing of the window
+    // can be used any more, and the library ends the process when it does.
+    using connection_lost_handler = void (*)(void* context);
+    void on_connection_lost(connection_lost_handler handler, void* context) {
+        lost_handler_ = handler;
+        lost_context_ = context;
+    }
+
 private:
     bool make_window(const display_options& options, bool on_cpu, std::string* why);
+    void watch_connection();
+    void unwatch_connection();
+    static int connection_broken(void* x_display);
+    void close_window();
     bool make_textures();
     bool present_on_cpu();
     void destroy_textures();
@@ -73,6 +108,14 @@ private:
     layout_rect target_;
     int output_w_ = 0, output_h_ = 0;
     bool video_started_ = false;
+    connection_lost_handler lost_handler_ = nullptr;
+    void* lost_context_ = nullptr;
+    // Xlib's handler before ours, while ours is installed.
+    using io_error_handler = int (*)(void*);
+    io_error_handler previous_io_handler_ = nullptr;
+    bool watching_ = false;
+    void* xlib_ = nullptr;  // held while watching
+    bool connection_lost_ = false;
     bool redraw_ = true;
     std::vector<std::uint32_t> pixels_;
     std::vector<std::uint8_t> shown_frame_;
