@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <libopenmpt/libopenmpt.hpp>
+#include <libopenmpt/libopenmpt_ext.hpp>
 #include <set>
 #include <sstream>
 
@@ -84,9 +85,9 @@ int xm_sync_table::sync_at(int pattern, int row) const {
 
 song_survey survey_song(const std::vector<std::uint8_t>& bytes) {
     song_survey survey;
-    std::unique_ptr<openmpt::module> m;
+    std::unique_ptr<openmpt::module_ext> m;
     try {
-        m = std::make_unique<openmpt::module>(bytes);
+        m = std::make_unique<openmpt::module_ext>(bytes);
     } catch (const std::exception& e) {
         survey.refusal = std::string("not a module: ") + e.what();
         return survey;
@@ -94,9 +95,12 @@ song_survey survey_song(const std::vector<std::uint8_t>& bytes) {
     // Played twice, the second time through is the loop. Start just before
     // the first time through ends and note every row and position met from
     // the loop's start to its end, at a low rate, a look every 8 ms: no row
-    // lasts less than 2.5/255 s.
+    // lasts less than 2.5/255 s. Nothing is listened to, so every channel
+    // is muted, which spares most of the mixing.
     m->set_repeat_count(1);
     configure(*m);
+    if (auto* channels = static_cast<openmpt::ext::interactive*>(m->get_interface(openmpt::ext::interactive_id)))
+        for (int c = 0; c < m->get_num_channels(); ++c) channels->set_channel_mute_status(c, true);
     constexpr int rate = 8000;
     constexpr std::size_t chunk = 64;
     constexpr double lead_in_s = 0.5;

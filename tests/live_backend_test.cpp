@@ -114,9 +114,17 @@ TEST(LiveBackend, ClosingTheWindowEndsTheShowCleanly) {
     const int threads_before = thread_count();
     std::atomic<bool> done{false};
     std::thread user([&] {
-        // Wait for the window, give the music time to start, then close it.
-        while (!done && !SDL_WasInit(SDL_INIT_VIDEO)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        // Wait until the log, written as the show goes, has 31 retraces
+        // (the music has started by then), then close the window.
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done && std::chrono::steady_clock::now() < give_up) {
+            std::ifstream so_far(log);
+            std::string l;
+            int r = 0;
+            while (std::getline(so_far, l)) r += l.rfind("R ", 0) == 0;
+            if (r > 30) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
         SDL_Event quit{};
         quit.type = SDL_QUIT;
         if (!done) SDL_PushEvent(&quit);

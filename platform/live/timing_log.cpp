@@ -80,6 +80,7 @@ void timing_log::write_entries(const std::vector<entry>& entries) {
             std::fprintf(file_, "P %" PRId64 " %" PRIu64 " %d %d %d\n", e.a - origin_, static_cast<std::uint64_t>(e.b),
                          e.position, e.row, e.pass_end ? 1 : 0);
     }
+    if (!entries.empty()) std::fflush(file_);
 }
 
 void timing_log::finish() {
