@@ -11,7 +11,8 @@ extern std::int32_t music_sync;      // last synchronisation command, -1 before 
 // Reads the kit's play status into the four globals; a failure is fatal.
 void poll_music_clock();
 
-// The busy waits the scenes share. Each compares for equality once per poll.
+// The busy waits the scenes share. Each compares for equality once per
+// poll; the position wait as position_target says.
 void wait_for_row(std::int32_t row);
 void wait_for_position(std::int32_t target);
 void wait_for_new_position();
