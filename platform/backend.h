@@ -51,6 +51,10 @@ public:
     virtual void on_exit(int /*status*/) {}
 
     virtual void trace_scene(int /*number*/, const char* /*name*/, bool /*begin*/) {}
+    // A full-screen draw is done (platform.h); no pacing by default.
+    virtual void full_screen_drawn() {}
+    // See platform.h; by default every position counts as one the song plays.
+    virtual bool kit_song_plays_position(std::int32_t /*position*/) { return true; }
 
 protected:
     // Directory the data files are read from; "" is the current directory.

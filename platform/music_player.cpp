@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <libopenmpt/libopenmpt.hpp>
+#include <libopenmpt/libopenmpt_ext.hpp>
 #include <set>
 #include <sstream>
 
@@ -82,40 +83,63 @@ int xm_sync_table::sync_at(int pattern, int row) const {
     return r[static_cast<std::size_t>(row)];
 }
 
-std::string check_song_reaches_waited_rows(const std::vector<std::uint8_t>& bytes) {
-    std::unique_ptr<openmpt::module> m;
+song_survey survey_song(const std::vector<std::uint8_t>& bytes) {
+    song_survey survey;
+    std::unique_ptr<openmpt::module_ext> m;
     try {
-        m = std::make_unique<openmpt::module>(bytes);
+        m = std::make_unique<openmpt::module_ext>(bytes);
     } catch (const std::exception& e) {
-        return std::string("not a module: ") + e.what();
+        survey.refusal = std::string("not a module: ") + e.what();
+        return survey;
     }
-    // Play the song once through at a low rate and note every row it meets.
-    m->set_repeat_count(0);
+    // Played twice, the second time through is the loop. Start just before
+    // the first time through ends and note every row and position met from
+    // the loop's start to its end, at a low rate, a look every 8 ms: no row
+    // lasts less than 2.5/255 s. Nothing is listened to, so every channel
+    // is muted, which spares most of the mixing.
+    m->set_repeat_count(1);
     configure(*m);
+    if (auto* channels = static_cast<openmpt::ext::interactive*>(m->get_interface(openmpt::ext::interactive_id)))
+        for (int c = 0; c < m->get_num_channels(); ++c) channels->set_channel_mute_status(c, true);
     constexpr int rate = 8000;
-    constexpr std::size_t chunk = 8;  // 1 ms
+    constexpr std::size_t chunk = 64;
+    constexpr double lead_in_s = 0.5;
+    const double once_s = m->get_duration_seconds();
+    const double seek_s = once_s > lead_in_s ? once_s - lead_in_s : 0.0;
+    if (seek_s > 0) m->set_position_seconds(seek_s);
+    const auto loop_from = static_cast<std::uint64_t>((once_s - seek_s) * rate);
     std::int16_t buffer[chunk];
     std::set<int> rows_seen;
     const std::uint64_t limit = static_cast<std::uint64_t>(rate) * 60 * 60 * 2;
     std::uint64_t frames = 0;
-    rows_seen.insert(m->get_current_row());
     while (frames < limit) {
         const std::size_t n = m->read(rate, chunk, buffer);
         if (n == 0) break;
         frames += n;
+        if (frames <= loop_from) continue;
         rows_seen.insert(m->get_current_row());
-        if (rows_seen.count(1) && rows_seen.count(32) && rows_seen.count(48)) return {};
+        survey.loop_positions.insert(m->get_current_order());
     }
     std::ostringstream why;
-    why << "the song as played never reaches row";
-    const char* sep = " ";
+    if (survey.loop_positions.size() < 2) {
+        why << "the song plays ";
+        if (survey.loop_positions.empty())
+            why << "no position";
+        else
+            why << "position " << *survey.loop_positions.begin() << " over and over";
+        why << " once it has looped, so the show's waits for a later position could never end";
+        survey.refusal = why.str();
+        return survey;
+    }
+    const char* sep = "";
     for (int r : {1, 32, 48})
         if (!rows_seen.count(r)) {
             why << sep << r;
             sep = " or ";
         }
-    why << ", which the show waits for";
-    return why.str();
+    if (!why.str().empty())
+        survey.refusal = "once the song has looped it never plays row " + why.str() + " again, which the show waits for";
+    return survey;
 }
 
 std::unique_ptr<music_player> music_player::load(const std::vector<std::uint8_t>& bytes, int sample_rate,

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,9 +37,18 @@ private:
     std::vector<std::vector<std::int16_t>> rows_;  // [pattern][row]
 };
 
-// Why a song cannot carry the show: the rows its waits stand on must come
-// round as the song is played, breaks and jumps included. Empty when fine.
-std::string check_song_reaches_waited_rows(const std::vector<std::uint8_t>& bytes);
+// How a song goes on for ever, as far as the show's waits care: the part
+// it plays again and again once it has looped (to its restart position,
+// or through a jump back), breaks and jumps included.
+struct song_survey {
+    // Why the song cannot carry the show; empty when it can. The rows the
+    // show waits for must come round in the loop, and the loop must change
+    // position, or some wait could never end.
+    std::string refusal;
+    // The order positions the loop plays.
+    std::set<std::int32_t> loop_positions;
+};
+song_survey survey_song(const std::vector<std::uint8_t>& bytes);
 
 class music_player {
 public:

@@ -88,3 +88,15 @@ std::FILE* open_data_file(const char* file_name);
 // recorder can write a timeline. Costs nothing on the live back end.
 void trace_scene_begin(int number, const char* name);
 void trace_scene_end(int number, const char* name);
+
+// Marks a finished full-screen draw of a scene that draws without waiting
+// for the retrace (a field pass draws twice, then polls the music clock).
+// Nothing changes for the show; the back end shares a pass's time between
+// its draws, so that each of them is on screen for its part of the pass.
+void full_screen_drawn();
+
+// ---------------------------------------------------------------- song
+
+// Whether the playing song still comes to order position `position` as it
+// loops. A back end that cannot tell answers true.
+bool kit_song_plays_position(std::int32_t position);

@@ -126,3 +126,5 @@ void platform_exit(int status) {
 
 void trace_scene_begin(int number, const char* name) { be().trace_scene(number, name, true); }
 void trace_scene_end(int number, const char* name) { be().trace_scene(number, name, false); }
+void full_screen_drawn() { be().full_screen_drawn(); }
+bool kit_song_plays_position(std::int32_t position) { return be().kit_song_plays_position(position); }

@@ -122,11 +122,12 @@ kit_module* kit_backend::kit_load_module(const char* file_name) {
     }
     std::string why;
     if (!music_player::load(module->bytes, 8000, 1, &why)) return fail(kit_invalid_module), nullptr;
-    why = check_song_reaches_waited_rows(module->bytes);
-    if (!why.empty()) {
-        console_err(std::string(file_name) + ": " + why + "\n");
+    song_survey survey = survey_song(module->bytes);
+    if (!survey.refusal.empty()) {
+        console_err(std::string(file_name) + ": " + survey.refusal + "\n");
         return fail(kit_invalid_module), nullptr;
     }
+    module->loop_positions = std::move(survey.loop_positions);
     modules_.push_back(std::move(module));
     return modules_.back().get();
 }
@@ -161,6 +162,14 @@ bool kit_backend::kit_play_status(kit_play_status_record* status) {
     status->row = s.row;
     status->sync = s.sync;
     return true;
+}
+
+bool kit_backend::kit_song_plays_position(std::int32_t position) {
+    // Asked when the song has changed position as often as the target lay
+    // ahead without coming to it: it has jumped or looped, and from then on
+    // only the positions of its loop come again.
+    if (!playing_module_) return true;
+    return playing_module_->loop_positions.count(position) > 0;
 }
 
 bool kit_backend::kit_stop_module(kit_module* module) {

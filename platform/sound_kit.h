@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 
 struct kit_module {
     std::vector<std::uint8_t> bytes;
+    std::set<std::int32_t> loop_positions;  // what the song plays once it has looped
 };
 
 namespace platform {
@@ -48,6 +50,7 @@ public:
     bool kit_free_module(kit_module* module) override;
     bool kit_close() override;
     int kit_last_error() override { return last_error_; }
+    bool kit_song_plays_position(std::int32_t position) override;
 
     bool playing() const { return player_ != nullptr; }
 

@@ -1,5 +1,6 @@
 #include "platform/virtual_backend.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -23,6 +24,7 @@ virtual_backend::virtual_backend(virtual_options options) : options_(options) {
     const double pace = options_.pace > 0 ? options_.pace : virtual_unlimited_pace;
     pace_interval_ns_ = static_cast<std::int64_t>(std::llround(1e9 / pace));
     if (pace_interval_ns_ < 1) pace_interval_ns_ = 1;
+    split_passes_ = options_.pace > 0;
 }
 
 void virtual_backend::emit_frames_before(std::int64_t t, bool inclusive) {
@@ -104,14 +106,26 @@ void virtual_backend::wait_retrace() {
     last_returned_ = m;
 }
 
+void virtual_backend::full_screen_drawn() {
+    // The first draw of a pass is on screen for the first half of it.
+    if (++draws_since_poll_ == 1 && !waited_since_poll_ && split_passes_ && last_poll_ >= 0)
+        advance_to(last_poll_ + pace_interval_ns_ / 2);
+}
+
 bool virtual_backend::kit_play_status(kit_play_status_record* status) {
-    if (!waited_since_poll_) {
-        // This poll ends a pass of a scene that draws without waiting for
-        // the retrace: let the pass take its share of a second.
-        if (last_pass_poll_ >= 0) advance_to(last_pass_poll_ + pace_interval_ns_);
-        last_pass_poll_ = now_;
+    if (!waited_since_poll_ && last_poll_ >= 0) {
+        if (draws_since_poll_ > 0) {
+            // This poll ends a pass of a scene that draws without waiting
+            // for the retrace: the pass takes its share of a second.
+            advance_to(last_poll_ + pace_interval_ns_);
+        } else {
+            // A busy wait polls as good as continuously.
+            advance_to(now_ + std::min(busy_poll_step_ns, pace_interval_ns_));
+        }
     }
+    last_poll_ = now_;
     waited_since_poll_ = false;
+    draws_since_poll_ = 0;
     const bool ok = kit_backend::kit_play_status(status);
     if (ok && on_poll) on_poll(*status);
     return ok;

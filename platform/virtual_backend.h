@@ -1,10 +1,13 @@
 // The virtual back end: the show on a deterministic clock.
 //
 // Time moves only when the show waits: a retrace wait moves the clock to
-// the retrace it returns in, and a poll of the music clock that ends a pass
-// of a scene that never waits for the retrace moves it on by 1/pace
-// seconds. Nothing reads the wall clock, so every run gives the same
-// frames and the same audio. The music is rendered by the same player as
+// the retrace it returns in; a pass of a scene that never waits for the
+// retrace takes 1/pace seconds, its first full-screen draw holding the
+// first half and the rest the second, up to the poll that ends it; and a
+// poll with nothing drawn and no retrace since the previous one (a busy
+// wait) moves it on by a millisecond, as finely as the music player
+// follows the rows. Nothing reads the wall clock, so every run gives the
+// same frames and the same audio. The music is rendered by the same player as
 // on the live back end, in step with the clock.
 #pragma once
 
@@ -26,6 +29,7 @@ constexpr std::int64_t retrace_length_ns = 2 * 800 * 1000000000LL / 25175000;
 
 constexpr double default_pace = 35.0;           // passes per second
 constexpr double virtual_unlimited_pace = 5000.0;  // what "unlimited" means without a wall clock
+constexpr std::int64_t busy_poll_step_ns = 1000000;  // between two polls of a busy wait
 
 enum class menu_answer { confirm, cancel, fail };
 
@@ -90,6 +94,7 @@ public:
     void set_text_mode() override;
     void wait_retrace() override;
     bool kit_play_status(kit_play_status_record* status) override;
+    void full_screen_drawn() override;
 
     void console_set_unbuffered() override;
     void console_out(const std::string& text) override;
@@ -120,8 +125,10 @@ private:
     std::int64_t last_returned_ = -1;      // retrace the last wait returned in
     std::int64_t retrace_waits_ = 0;
     bool waited_since_poll_ = true;
-    std::int64_t last_pass_poll_ = -1;     // time of the last poll that ended a pass
+    int draws_since_poll_ = 0;
+    std::int64_t last_poll_ = -1;          // time the last poll returned at: the pass began there
     std::int64_t pace_interval_ns_;
+    bool split_passes_;                    // the pace is not unlimited
     music_player* player_ = nullptr;
     std::int64_t play_start_ = -1;
     std::uint64_t audio_frames_ = 0;

@@ -56,18 +56,22 @@ void smear_scene() {
     set_smear_palette();
     draw_full_picture(smear_picture);
     wait_for_row(1);
-    const std::int32_t target = music_position + 3;
+    position_target target(music_position + 3);
     do {
         const std::int32_t column = next_random() * 302 / 32768 + 1;
         const std::int32_t row = next_random() * 182 / 32768 + 1;
         add_square(row, column, 16, 63);
         smear_step_and_draw(field_a, field_b);
+        full_screen_drawn();
         smear_step_and_draw(field_b, field_a);
+        full_screen_drawn();
         poll_music_clock();
-    } while (music_position != target);
+    } while (!target.reached());
     do {
         smear_step_and_draw(field_a, field_b);
+        full_screen_drawn();
         smear_step_and_draw(field_b, field_a);
+        full_screen_drawn();
         poll_music_clock();
     } while (music_row != 48);
 }

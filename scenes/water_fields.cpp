@@ -156,20 +156,24 @@ void water_scene() {
     draw_full_picture(water_picture);
     fade_in_water_palette();
     wait_for_row(1);
-    const std::int32_t target = music_position + 3;
+    position_target target(music_position + 3);
     // Drops until the target position...
     do {
         const std::int32_t column = next_random() * 315 / 32768 + 1;
         const std::int32_t row = next_random() * 195 / 32768 + 1;
         add_square(row, column, 3, 63);
         water_step_and_draw(field_a, field_b, water_picture);
+        full_screen_drawn();
         water_step_and_draw(field_b, field_a, water_picture);
+        full_screen_drawn();
         poll_music_clock();
-    } while (music_position != target);
+    } while (!target.reached());
     // ...then the surface calms until row 32.
     do {
         water_step_and_draw(field_a, field_b, water_picture);
+        full_screen_drawn();
         water_step_and_draw(field_b, field_a, water_picture);
+        full_screen_drawn();
         poll_music_clock();
     } while (music_row != 32);
 }
@@ -178,13 +182,15 @@ void ripple_scene() {
     clear_field(field_b);
     clear_field(field_a);
     wait_for_row(1);
-    const std::int32_t target = music_position + 2;
+    position_target target(music_position + 2);
     set_square(100, 160, 2, 27);
     do {
         ripple_step_and_draw(field_a, field_b);
+        full_screen_drawn();
         ripple_step_and_draw(field_b, field_a);
+        full_screen_drawn();
         poll_music_clock();
-    } while (music_position != target);
+    } while (!target.reached());
 }
 
 void reset_water_fields() {

@@ -207,11 +207,11 @@ void zoom_trail_banner(std::int32_t offset, std::int32_t n) {
     clear_column_buffer(column_buffer_b);
     clear_column_buffer(column_buffer_a);
     poll_music_clock();
-    const std::int32_t target = music_position + n;
+    position_target target(music_position + n);
     do {
         stamp_banner(offset);
         zoom_frame_step();
-    } while (music_position != target);
+    } while (!target.reached());
     do {
         erase_banner(offset);
         zoom_frame_step();

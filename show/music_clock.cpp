@@ -26,8 +26,21 @@ void wait_for_row(std::int32_t row) {
 }
 
 void wait_for_position(std::int32_t target) {
+    position_target t(target);
     do poll_music_clock();
-    while (music_position != target);
+    while (!t.reached());
+}
+
+position_target::position_target(std::int32_t target)
+    : target_(target), changes_left_(target - music_position), last_(music_position) {}
+
+bool position_target::reached() {
+    if (music_position == target_) return true;
+    if (music_position != last_) {
+        last_ = music_position;
+        --changes_left_;
+    }
+    return changes_left_ <= 0 && !kit_song_plays_position(target_);
 }
 
 void wait_for_new_position() {

@@ -11,10 +11,29 @@ extern std::int32_t music_sync;      // last synchronisation command, -1 before 
 // Reads the kit's play status into the four globals; a failure is fatal.
 void poll_music_clock();
 
-// The busy waits the scenes share. Each compares for equality once per poll.
+// The busy waits the scenes share. Each compares for equality once per
+// poll; the position wait as position_target says.
 void wait_for_row(std::int32_t row);
 void wait_for_position(std::int32_t target);
 void wait_for_new_position();
+
+// A target order position some positions ahead of the one last read, as
+// the scenes set it (music_position + n). The wait for it ends when the
+// music reads it; should the song, having changed position n times, loop
+// or jump without it and never play it again, the wait ends at that n-th
+// change instead: a target past the song's end stands for the position
+// the song has gone on to.
+class position_target {
+public:
+    explicit position_target(std::int32_t target);
+    // After each poll: whether the wait is over.
+    bool reached();
+
+private:
+    std::int32_t target_;
+    std::int32_t changes_left_;  // position changes before the target would have come
+    std::int32_t last_;          // position of the last poll
+};
 
 // Back to the values at program start; only for running the show again.
 void reset_music_clock();

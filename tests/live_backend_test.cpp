@@ -148,9 +148,17 @@ TEST(LiveBackend, ClosingTheWindowEndsTheShowCleanly) {
     const int threads_before = thread_count();
     std::atomic<bool> done{false};
     std::thread user([&] {
-        // Wait for the window, give the music time to start, then close it.
-        while (!done && !SDL_WasInit(SDL_INIT_VIDEO)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        // Wait until the log, written as the show goes, has 31 retraces
+        // (the music has started by then), then close the window.
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done && std::chrono::steady_clock::now() < give_up) {
+            std::ifstream so_far(log);
+            std::string l;
+            int r = 0;
+            while (std::getline(so_far, l)) r += l.rfind("R ", 0) == 0;
+            if (r > 30) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
         SDL_Event quit{};
         quit.type = SDL_QUIT;
         if (!done) SDL_PushEvent(&quit);
@@ -174,6 +182,58 @@ TEST(LiveBackend, ClosingTheWindowEndsTheShowCleanly) {
     }
     EXPECT_GT(retraces, 30);
     EXPECT_GT(audio_buffers, 10);
+}
+
+
+TEST(LiveBackend, UnlimitedPaceWithTheTimingLogPlaysTheWholeShow) {
+    // No pacing at all, so the busy waits poll as fast as the machine goes:
+    // the log must keep up in bounded memory and let the show end by itself.
+    // A short song: positions of 49 rows of 19.6 ms.
+    xm::SimpleSong s = fixture::show_length_song();
+    s.rows = 49;
+    s.speed = 2;
+    s.tempo = 255;
+    const std::string dir = fixture::show_dir("live_unlimited_log", fixture::marked_data(), fixture::song(s));
+    scoped_env video("SDL_VIDEODRIVER", "offscreen");
+    scoped_env renderer("SDL_RENDER_DRIVER", "software");
+    scoped_env framebuffer("SDL_FRAMEBUFFER_ACCELERATION", "0");
+    const std::string log = dir + "/timing.log";
+    live_settings settings = quiet_settings();
+    settings.pace = 0;
+    settings.timing_log = log;
+    const int threads_before = thread_count();
+    const outcome o = run_live(dir, 1, settings);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(thread_count(), threads_before) << "the log's writer is gone";
+    std::ifstream in(log);
+    std::string line;
+    long lines = 0, poll_lines = 0;
+    double run_ms = 0, polls = 0, busy_polls = 0, silent = -1, dropped = -1;
+    auto value = [&line](const char* key, double* v) {
+        const std::string k = std::string("S ") + key + " ";
+        if (line.rfind(k, 0) == 0) *v = std::stod(line.substr(k.size()));
+    };
+    while (std::getline(in, line)) {
+        ++lines;
+        poll_lines += line.rfind("P ", 0) == 0;
+        value("run_ms", &run_ms);
+        value("polls", &polls);
+        value("busy_polls", &busy_polls);
+        value("audio_silent", &silent);
+        value("log_dropped_entries", &dropped);
+    }
+    std::printf("unlimited pace: %.1f s, %.0f polls (%.0f busy), %ld log lines\n", run_ms / 1000, polls, busy_polls,
+                lines);
+    EXPECT_GT(run_ms, 20000) << "the whole show ran";
+    EXPECT_EQ(silent, 1) << "the silent output was read while it was open";
+    EXPECT_EQ(dropped, 0);
+    // Busy polls are kept once a millisecond or a row, so the file holds
+    // at most a few thousand lines a second however fast the machine polls.
+    EXPECT_GT(busy_polls, 0);
+    EXPECT_LE(polls, busy_polls + static_cast<double>(poll_lines));
+    EXPECT_LT(static_cast<double>(lines), run_ms * 5);
 }
 
 }  // namespace

@@ -129,26 +129,37 @@ TEST(LiveRetraceClock, RetraceAtCountsFromTheOrigin) {
 // ---------------------------------------------------------------- pace
 
 struct pace_event {
-    char kind;            // 'w' retrace wait, 'p' poll
-    std::int64_t work_ns;  // drawing before it
-    bool pass_end;         // for polls: ended a pass
-    std::int64_t sleep_ns;  // for polls: how long the poll must hold the show back
+    char kind;              // 'w' retrace wait, 'd' full-screen draw done, 'p' poll
+    std::int64_t work_ns;   // drawing before it
+    bool pass_end;          // for polls: ended a pass that drew
+    bool busy;              // for polls: a turn of a busy wait
+    std::int64_t sleep_ns;  // how long it must hold the show back
 };
 
-TEST(LivePassPacer, PollsWithNoRetraceWaitBetweenArePacedToThePace) {
+TEST(LivePassPacer, PassesThatDrawArePacedHalfAPassADrawAndBusyPollsSleepAMillisecond) {
     const std::int64_t interval = 28571429;  // 1/35 s, rounded
+    const std::int64_t half = interval / 2;
     const std::vector<pace_event> events = {
-        {'p', 0, false, 0},                     // the first poll after a retrace wait ends no pass
-        {'p', 5 * ms, true, 0},                 // the first pass end sets the beat
-        {'p', 5 * ms, true, interval - 5 * ms},  // then each pass takes 1/35 s
-        {'p', 20 * ms, true, interval - 20 * ms},
-        {'p', 40 * ms, true, 0},                // a pass longer than that is not made up for
-        {'p', 1 * ms, true, interval - 1 * ms},  // the beat restarts from the long pass
-        {'w', 40 * ms, false, 0},               // a scene that waits for the retrace
-        {'p', 1 * ms, false, 0},                // a poll after a retrace wait is no pass end
-        {'p', 1 * ms, true, 0},                 // long since the last pass end
-        {'p', 0, true, interval},               // a busy wait polls at the pace too
-        {'p', 0, true, interval},
+        {'p', 0, false, false, 0},                      // the first poll, after the display opened
+        {'d', 5 * ms, false, false, half - 5 * ms},     // a pass's first draw holds the first half
+        {'d', 5 * ms, false, false, 0},                 // the second is held by the poll
+        {'p', 0, true, false, interval - half - 5 * ms},
+        {'d', 20 * ms, false, false, 0},                // a first draw later than half a pass
+        {'d', 1 * ms, false, false, 0},
+        {'p', 0, true, false, interval - 21 * ms},      // the pass still ends on the beat
+        {'d', 40 * ms, false, false, 0},
+        {'d', 0, false, false, 0},
+        {'p', 0, true, false, 0},                       // a pass longer than the pace is not made up for
+        {'d', 0, false, false, half},                   // the beat restarts from the long pass
+        {'d', 0, false, false, 0},
+        {'p', 0, true, false, interval - half},
+        {'w', 40 * ms, false, false, 0},                // a scene that waits for the retrace
+        {'d', 1 * ms, false, false, 0},                 // is not paced at its draws
+        {'p', 1 * ms, false, false, 0},                 // nor at its polls
+        {'p', 1 * ms, false, true, 1 * ms},             // neither a draw nor a retrace: a busy wait
+        {'p', 0, false, true, 1 * ms},
+        {'d', 2 * ms, false, false, half - 2 * ms},     // a pass after a busy wait begins at its last poll
+        {'p', 0, true, false, interval - half},
     };
     scripted_clock clock;
     pass_pacer pacer(clock, 35.0);
@@ -160,10 +171,17 @@ TEST(LivePassPacer, PollsWithNoRetraceWaitBetweenArePacedToThePace) {
             pacer.note_retrace_wait();
             continue;
         }
-        const auto v = pacer.poll();
-        EXPECT_EQ(v.pass_end, events[i].pass_end);
-        EXPECT_EQ(v.due_ns - clock.t, events[i].sleep_ns);
-        if (v.due_ns > clock.t) clock.sleep_until_ns(v.due_ns);
+        std::int64_t due = 0;
+        if (events[i].kind == 'd') {
+            due = pacer.draw_done();
+        } else {
+            const auto v = pacer.poll();
+            EXPECT_EQ(v.pass_end, events[i].pass_end);
+            EXPECT_EQ(v.busy, events[i].busy);
+            due = v.due_ns;
+        }
+        EXPECT_EQ(due > clock.t ? due - clock.t : 0, events[i].sleep_ns);
+        if (due > clock.t) clock.sleep_until_ns(due);
     }
 }
 
@@ -177,7 +195,11 @@ TEST(LivePassPacer, LateWakeUpsDoNotSlowThePaceDown) {
         const int passes = 3500;
         std::int64_t first = -1;
         for (int i = 0; i < passes; ++i) {
-            clock.work(3 * ms);
+            for (int draw = 0; draw < 2; ++draw) {
+                clock.work(3 * ms);
+                const std::int64_t due = pacer.draw_done();
+                if (due > clock.t) clock.sleep_until_ns(due);
+            }
             const auto v = pacer.poll();
             if (v.due_ns > clock.t) clock.sleep_until_ns(v.due_ns);
             if (first < 0) first = clock.t;
@@ -190,8 +212,12 @@ TEST(LivePassPacer, LateWakeUpsDoNotSlowThePaceDown) {
 TEST(LivePassPacer, UnlimitedNeverHoldsTheShowBack) {
     scripted_clock clock;
     pass_pacer pacer(clock, 0.0);
+    EXPECT_FALSE(pacer.paced());
     for (int i = 0; i < 1000; ++i) {
         clock.work(i % 3 == 0 ? 0 : 10 * us);
+        if (i % 4 != 3) {
+            EXPECT_LE(pacer.draw_done(), clock.t);
+        }
         const auto v = pacer.poll();
         EXPECT_LE(v.due_ns, clock.t);
     }

@@ -64,26 +64,28 @@ TEST(MusicClock, RowWaitStartedPastItsRowWaitsForTheNextPattern) {
     EXPECT_LT(session.backend.now_ns(), row_32 + 1000 * ms / 35 + ms);
 }
 
-TEST(MusicClock, RowThatComesAndGoesBetweenTwoPollsIsNotSeen) {
-    // Rows of 2.5/255 s (tempo 255, speed 1) polled 34 times a second,
-    // half a row in: every poll reads three rows further on, so the first
-    // pattern's row 32 falls between two polls (30, then 33) and the wait
-    // goes on to row 32 of the second pattern (64 rows on: 96 = 3 x 32).
+TEST(MusicClock, BusyWaitSeesEveryRowEvenOfTheFastestSongs) {
+    // Rows of 2.5/255 s (tempo 255, speed 1), three of them within one
+    // pass at pace 34: a busy wait polls about every millisecond, reads
+    // every row in turn and ends on row 32 of the first pattern.
     platform::virtual_options o;
     o.pace = 34;
     fixture::music_session session(fixture::song(fixture::fast_song()), o);
     session.backend.advance_to(4900000);
     std::unique_ptr<std::vector<read>> reads(record_polls(session.backend));
     wait_for_row(32);
-    EXPECT_EQ(music_position, 1);
+    EXPECT_EQ(music_position, 0);
     EXPECT_EQ(music_row, 32);
-    bool passed_over = false;
     for (std::size_t i = 1; i < reads->size(); ++i) {
         const read& a = (*reads)[i - 1];
         const read& b = (*reads)[i];
-        if (a == read{0, 30} && b == read{0, 33}) passed_over = true;
+        EXPECT_TRUE(b == a || (b.position == a.position && b.row == a.row + 1))
+            << a.position << ":" << a.row << " then " << b.position << ":" << b.row;
     }
-    EXPECT_TRUE(passed_over);
+    // Within a millisecond of row 32 starting.
+    const double row_32_s = 32 * 2.5 / 255;
+    EXPECT_GE(static_cast<double>(session.backend.now_ns()) / 1e9, row_32_s);
+    EXPECT_LT(static_cast<double>(session.backend.now_ns()) / 1e9, row_32_s + 0.0021);
 }
 
 TEST(MusicClock, SongLoopsToItsRestartPosition) {

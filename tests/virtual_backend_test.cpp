@@ -54,23 +54,65 @@ TEST(Retrace, WaitInsideARetraceInProgressReturnsAtOnce) {
     EXPECT_EQ(t.b.now_ns(), retrace_start_ns(7));
 }
 
-TEST(Pace, PassesWithoutRetraceWaitsTakeOneOverThePaceEach) {
+TEST(Pace, PassesThatDrawTakeOneOverThePaceEachAndBusyPollsAMillisecond) {
     struct pace_case {
         double pace;
-        std::int64_t interval_ns;
+        std::int64_t interval_ns, busy_ns;
+        bool split;  // the first draw holds the first half of the pass
     };
-    for (const pace_case c : {pace_case{35, 28571429}, pace_case{70, 14285714}, pace_case{0, 200000}}) {
+    for (const pace_case c : {pace_case{35, 28571429, 1 * ms, true}, pace_case{70, 14285714, 1 * ms, true},
+                              pace_case{0, 200000, 200000, false}}) {
+        SCOPED_TRACE(c.pace);
         platform::virtual_options o;
         o.pace = c.pace;
         fixture::music_session session(fixture::song(fixture::show_length_song()), o);
-        // The first poll opens the first pass; the second ends it, with no
-        // earlier pass to keep pace with.
-        poll_music_clock();
-        poll_music_clock();
+        poll_music_clock();  // after the start: no pass, no busy turn
+        EXPECT_EQ(session.backend.now_ns(), 0);
+        for (int i = 1; i <= 10; ++i) {
+            poll_music_clock();  // nothing drawn: a turn of a busy wait
+            EXPECT_EQ(session.backend.now_ns(), i * c.busy_ns);
+        }
         const std::int64_t start = session.backend.now_ns();
-        for (int i = 0; i < 10; ++i) poll_music_clock();
-        EXPECT_EQ(session.backend.now_ns() - start, 10 * c.interval_ns) << "pace " << c.pace;
+        for (int i = 0; i < 10; ++i) {
+            const std::int64_t pass_start = session.backend.now_ns();
+            full_screen_drawn();
+            EXPECT_EQ(session.backend.now_ns(), c.split ? pass_start + c.interval_ns / 2 : pass_start);
+            const std::int64_t after_first = session.backend.now_ns();
+            full_screen_drawn();
+            EXPECT_EQ(session.backend.now_ns(), after_first) << "the second draw takes no time of its own";
+            poll_music_clock();
+        }
+        EXPECT_EQ(session.backend.now_ns() - start, 10 * c.interval_ns);
     }
+}
+
+TEST(Pace, FramesOfAPassShowItsFirstDrawThenItsSecond) {
+    // At pace 35 a half pass (14.2857 ms) is 17.6 us longer than a retrace:
+    // each half holds one retrace start, save one in 811 that holds two
+    // (its draw then stays for two frames).
+    fixture::music_session session(fixture::song(fixture::show_length_song()));
+    set_graphics_mode();
+    std::vector<std::uint8_t> shown;  // what each frame shows
+    session.backend.on_frame = [&shown](std::int64_t) { shown.push_back(screen[0]); };
+    poll_music_clock();
+    const int passes = 2000;
+    for (int i = 0; i < passes; ++i) {
+        screen[0] = 1;  // first draw
+        full_screen_drawn();
+        screen[0] = 2;  // second draw
+        full_screen_drawn();
+        poll_music_clock();
+    }
+    long firsts = 0, repeats = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        firsts += shown[i] == 1;
+        if (i > 0 && shown[i] == shown[i - 1]) ++repeats;
+    }
+    // Retraces 0..4004 begin within the 4000 halves (57.14 s, the first
+    // half starting with retrace 0): five draws are held twice.
+    EXPECT_EQ(static_cast<long>(shown.size()), 4005);
+    EXPECT_EQ(repeats, 5);
+    EXPECT_NEAR(static_cast<double>(firsts) / static_cast<double>(shown.size()), 0.5, 0.001);
 }
 
 TEST(Pace, PollsAfterARetraceWaitAreNotPaced) {
@@ -110,17 +152,15 @@ TEST(VirtualMusic, RenderedAudioDoesNotDependOnHowTimeWasCut) {
 }
 
 TEST(VirtualMusic, ShowThatRunsPastTheTimeLimitIsStopped) {
-    // Eight positions looping from the start: the water scene's target
-    // position lies past the song's end and never comes.
-    xm::SimpleSong s = fixture::show_length_song();
-    s.patterns = 8;
-    const std::string dir = fixture::show_dir("time_limit", fixture::marked_data(), fixture::song(s));
+    // A show of several minutes given 30 s of show time.
+    const std::string dir =
+        fixture::show_dir("time_limit", fixture::marked_data(), fixture::song(fixture::show_length_song()));
     platform::virtual_options o;
-    o.max_seconds = 300;
+    o.max_seconds = 30;
     const auto r = fixture::run(dir, o);
     EXPECT_EQ(r.status, platform::time_limit_status);
-    EXPECT_EQ(r.end_ns, 300000 * ms);
-    EXPECT_NE(r.err.find("300"), std::string::npos) << r.err;
+    EXPECT_EQ(r.end_ns, 30000 * ms);
+    EXPECT_NE(r.err.find("30"), std::string::npos) << r.err;
 }
 
 TEST(VirtualShow, TwoRunsGiveTheSameFramesAndMusic) {

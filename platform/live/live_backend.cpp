@@ -14,6 +14,7 @@ live_backend::live_backend(live_settings settings)
       pacer_(clock_, settings_.pace),
       log_(settings_.timing_log),
       start_ns_(clock_.now_ns()) {
+    log_.start(start_ns_);
     // Wake from the retrace sleeps when asked, not up to 50 us later.
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     display_.on_connection_lost([](void* self) { static_cast<live_backend*>(self)->display_lost(); }, this);
@@ -98,17 +99,37 @@ void live_backend::window_closed() {
 
 // ---------------------------------------------------------------- music clock
 
-bool live_backend::kit_play_status(kit_play_status_record* status) {
-    const pass_pacer::verdict v = pacer_.poll();
-    // The pass just drawn goes on screen at the next retrace, also when the
-    // pace then holds the show back for the rest of its time.
+void live_backend::sleep_showing_frames(std::int64_t t) {
+    // What was just drawn goes on screen at the next retrace, also when the
+    // pace then holds the show back.
     show_frame_if_due();
-    if (v.due_ns > clock_.now_ns()) {
-        clock_.sleep_until_ns(v.due_ns);
+    if (!graphics_) {
+        if (t > clock_.now_ns()) clock_.sleep_until_ns(t);
+        return;
+    }
+    for (;;) {
+        const std::int64_t next = retraces_.start_of(retraces_.retrace_at(clock_.now_ns()) + 1);
+        if (next >= t) break;
+        clock_.sleep_until_ns(next);
         show_frame_if_due();
     }
+    if (t > clock_.now_ns()) {
+        clock_.sleep_until_ns(t);
+        show_frame_if_due();
+    }
+}
+
+void live_backend::full_screen_drawn() {
+    if (!pacer_.paced()) return;  // unlimited: no pacing at all
+    sleep_showing_frames(pacer_.draw_done());
+}
+
+bool live_backend::kit_play_status(kit_play_status_record* status) {
+    const pass_pacer::verdict v = pacer_.poll();
+    sleep_showing_frames(v.due_ns);
     const bool ok = kit_backend::kit_play_status(status);
-    if (ok && playing()) log_.poll(clock_.now_ns(), last_heard_frame_, status->position, status->row, v.pass_end);
+    if (ok && playing())
+        log_.poll(clock_.now_ns(), last_heard_frame_, status->position, status->row, v.pass_end, v.busy);
     return ok;
 }
 
@@ -167,7 +188,9 @@ bool live_backend::open_output(int* error) {
         request.device = settings_.audio_device;
     }
     if (!request.silent && !sdl_audio_.start(error)) return false;
-    return audio_.open(request, error);
+    if (!audio_.open(request, error)) return false;
+    silent_output_ = audio_.silent();
+    return true;
 }
 
 void live_backend::close_output() { audio_.close(); }
@@ -189,7 +212,6 @@ void live_backend::finish() {
     const feed_stats audio = audio_.last_stats();
     const feed_format& format = audio_.feed().format();
     const bool had_output = audio.buffers > 0;
-    const bool silent = audio_.silent();
     audio_.close();
     display_.close();
     graphics_ = false;
@@ -209,7 +231,7 @@ void live_backend::finish() {
         log_.summary("audio_rate", format.rate);
         log_.summary("audio_buffer_frames", format.buffer_frames);
         log_.summary("audio_latency_frames", format.latency_frames);
-        log_.summary("audio_silent", silent ? 1 : 0);
+        log_.summary("audio_silent", silent_output_ ? 1 : 0);
         log_.summary("audio_buffers", static_cast<double>(audio.buffers));
         log_.summary("audio_frames", static_cast<double>(audio.frames));
         log_.summary("audio_max_render_ms", ms(audio.max_render_ns));
@@ -217,7 +239,7 @@ void live_backend::finish() {
         log_.summary("audio_max_gap_ms", ms(audio.max_gap_ns));
         log_.summary("audio_late_buffers", static_cast<double>(audio.late_buffers));
     }
-    log_.write(start_ns_);
+    log_.finish();
 }
 
 }  // namespace platform::live

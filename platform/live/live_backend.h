@@ -38,6 +38,7 @@ public:
     void set_text_mode() override;
     void wait_retrace() override;
     bool kit_play_status(kit_play_status_record* status) override;
+    void full_screen_drawn() override;
     void on_exit(int status) override;
 
 protected:
@@ -55,6 +56,8 @@ private:
     // Reads the window's events and shows the frame, once per retrace.
     void show_frame(std::int64_t retrace);
     void show_frame_if_due();
+    // Sleeps until t, showing the frame at each retrace that begins before.
+    void sleep_showing_frames(std::int64_t t);
     [[noreturn]] void window_closed();
     // Before the first step that can fail for want of a sound device or a
     // terminal: without a display the show could not go on after it
@@ -81,6 +84,7 @@ private:
     std::uint64_t last_heard_frame_ = 0;
     std::int64_t start_ns_;
     std::int64_t graphics_ns_ = -1, play_ns_ = -1, first_frame_ns_ = -1;
+    bool silent_output_ = false;  // "No Sound": read while the output is open
     bool finished_ = false;
 };
 

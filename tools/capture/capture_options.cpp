@@ -265,7 +265,9 @@ Which picture a frame is:
   done, including a retrace wait that returns in retrace n and whatever the
   show draws right after it, and nothing the show does later. Frames exist
   while the display is in graphics mode; at the end, the frame of the last
-  retrace before text mode shows the last picture.
+  retrace before text mode shows the last picture. A pass of the water,
+  ripple and smear scenes draws twice: the first draw stands for the first
+  half of its 1/pace s, the second for the rest.
 )";
 }
 
