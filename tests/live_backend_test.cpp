@@ -194,11 +194,9 @@ TEST(LiveBackend, UnlimitedPaceWithTheTimingLogPlaysTheWholeShow) {
     s.speed = 2;
     s.tempo = 255;
     const std::string dir = fixture::show_dir("live_unlimited_log", fixture::marked_data(), fixture::song(s));
-    scoped_env video("SDL_VIDEODRIVER", "offscreen");
-    scoped_env renderer("SDL_RENDER_DRIVER", "software");
-    scoped_env framebuffer("SDL_FRAMEBUFFER_ACCELERATION", "0");
     const std::string log = dir + "/timing.log";
     live_settings settings = quiet_settings();
+    settings.headless = true;
     settings.pace = 0;
     settings.timing_log = log;
     const int threads_before = thread_count();
