@@ -414,13 +414,12 @@ TEST_F(CaptureRun, AFailedRunLeavesExistingFilesUntouchedAndNothingElse) {
         SCOPED_TRACE(testing::PrintToString(r.args));
         const std::string out = fixture::fresh_dir("capture_failed_run");
         fs::create_directories(out + "/frames");
-        std::vector<std::string> outputs = {"/music.wav", "/timeline.txt", "/hashes.txt", "/at-000010.png",
-                                            "/frames/frame-000010.png"};
+        std::vector<std::string> outputs = {"/music.wav", "/timeline.txt", "/hashes.txt", "/frames/frame-000010.png"};
         if (video) outputs.push_back("/show.mkv");
         for (const std::string& f : outputs) fixture::write_bytes(out + f, {'k', 'e', 'e', 'p'});
         std::vector<std::string> args = {"--data", *dir_, "--no-progress", "--wav", out + "/music.wav",
                                          "--log", out + "/timeline.txt", "--hashes", out + "/hashes.txt",
-                                         "--at-dir", out, "--frames", out + "/frames", "--to", "1"};
+                                         "--at-dir", out + "/shots/new", "--frames", out + "/frames", "--to", "1"};
         if (r.args[0] != "--at") args.insert(args.end(), {"--at", "10"});
         if (video) args.insert(args.end(), {"--out", out + "/show.mkv"});
         args.insert(args.end(), r.args.begin(), r.args.end());
@@ -435,6 +434,7 @@ TEST_F(CaptureRun, AFailedRunLeavesExistingFilesUntouchedAndNothingElse) {
         std::sort(outputs.begin(), outputs.end());
         EXPECT_EQ(left, outputs);
         for (const std::string& f : outputs) EXPECT_EQ(fixture::read_bytes(out + f), (std::vector<std::uint8_t>{'k', 'e', 'e', 'p'})) << f;
+        EXPECT_FALSE(fs::exists(out + "/shots")) << "nor a folder made for them";
     }
 }
 

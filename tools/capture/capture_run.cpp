@@ -59,8 +59,15 @@ std::string frame_name(const std::string& dir, const char* prefix, std::int64_t 
     return (std::filesystem::path(dir) / name).string();
 }
 
-bool ensure_dir(const std::string& dir, std::string* error) {
+// Makes a folder and the folders above it; the ones it made go into
+// *made, outermost first.
+bool ensure_dir(const std::string& dir, std::vector<std::string>* made, std::string* error) {
     std::error_code ec;
+    std::vector<std::string> missing;
+    for (std::filesystem::path p = std::filesystem::absolute(dir, ec); !p.empty() && !std::filesystem::exists(p, ec);
+         p = p.parent_path())
+        missing.insert(missing.begin(), p.string());
+    made->insert(made->end(), missing.begin(), missing.end());
     std::filesystem::create_directories(dir, ec);
     if (ec) {
         *error = dir + ": " + ec.message();
@@ -130,8 +137,8 @@ public:
     }
 
     bool open(std::string* error) {
-        if (!o_.frames_dir.empty() && !ensure_dir(o_.frames_dir, error)) return false;
-        if (!o_.at.empty() && !ensure_dir(o_.at_dir, error)) return false;
+        if (!o_.frames_dir.empty() && !ensure_dir(o_.frames_dir, &made_dirs_, error)) return false;
+        if (!o_.at.empty() && !ensure_dir(o_.at_dir, &made_dirs_, error)) return false;
         if (!o_.wav_path.empty() &&
             !wav_.open(staged_.stage(o_.wav_path), b_.options().sample_rate, 2, error, o_.wav_path))
             return false;
@@ -247,6 +254,13 @@ public:
         }
         if (keep && error_.empty() && !staged_.commit(&e)) fail_with(e);
         staged_.discard();
+        if (!keep || !error_.empty()) {
+            // Folders made for outputs that are not kept go too (only if empty).
+            for (auto dir = made_dirs_.rbegin(); dir != made_dirs_.rend(); ++dir) {
+                std::error_code ec;
+                std::filesystem::remove(*dir, ec);
+            }
+        }
         if (bar_) bar_->finish(show_ns - start_ns_, frames_, complete && error_.empty());
         *error = error_;
         return error_.empty();
@@ -339,6 +353,7 @@ private:
     const options& o_;
     platform::virtual_backend& b_;
     staged_files staged_;
+    std::vector<std::string> made_dirs_;  // folders made for the outputs
     frame_scaler view_scaler_, video_scaler_;
     std::set<std::int64_t> at_, written_at_;
     std::vector<std::uint8_t> rgb_, scaled_, view_;
