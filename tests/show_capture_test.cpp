@@ -365,6 +365,7 @@ TEST_F(CaptureRun, MistakesEndWithTheirStatusAndAMessage) {
         // Found out by running the show.
         {{"--from", "99:0", "--wav", out + "/a.wav"}, 2, "the show never reaches --from 99:0; the show's last frame is"},
         {{"--at", "5,99999"}, 2, "--at: frame 99999 does not exist; the show's last frame is"},
+        {{"--at", "999999.9s"}, 2, "--at: frame 70086295 does not exist"},
         {{"--at", "1000", "--to", "3"}, 2, "--at: frame 1000 lies outside the recorded frames 0 to 210"},
         {{"--from", "1:0", "--to", "0.5"}, 2, "--to 0.5 comes before --from 1:0 in the show"},
         // Outputs that name an input, however spelt, or each other.
