@@ -6,6 +6,7 @@
 #include "tools/png/png_io.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -302,6 +303,132 @@ TEST_F(ShowDataToolTest, StandinWritesTheDataFileIntoANewFolder) {
     }
 }
 
+// CRC-32 of PNG chunks (the ISO-HDLC polynomial), bit by bit.
+std::uint32_t png_crc(const std::vector<std::uint8_t>& bytes) {
+    std::uint32_t c = 0xffffffffU;
+    for (std::uint8_t b : bytes) {
+        c ^= b;
+        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xedb88320U & (0U - (c & 1U)));
+    }
+    return c ^ 0xffffffffU;
+}
+
+void put_be32(std::vector<std::uint8_t>* out, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out->push_back(static_cast<std::uint8_t>(v >> shift));
+}
+
+void put_chunk(std::vector<std::uint8_t>* png, const char* type, const std::vector<std::uint8_t>& data) {
+    std::vector<std::uint8_t> chunk(type, type + 4);
+    chunk.insert(chunk.end(), data.begin(), data.end());
+    put_be32(png, static_cast<std::uint32_t>(data.size()));
+    png->insert(png->end(), chunk.begin(), chunk.end());
+    put_be32(png, png_crc(chunk));
+}
+
+// A small indexed PNG whose header says width x height: correct CRCs, one
+// palette entry and a token of picture data. A reader that believes the
+// header takes the memory for the whole picture before it finds out.
+std::vector<std::uint8_t> png_claiming(std::uint32_t width, std::uint32_t height) {
+    std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    std::vector<std::uint8_t> header;
+    put_be32(&header, width);
+    put_be32(&header, height);
+    header.insert(header.end(), {8, 3, 0, 0, 0});  // 8 bits, palette, deflate, adaptive filters, no interlace
+    put_chunk(&png, "IHDR", header);
+    put_chunk(&png, "PLTE", {0, 0, 0});
+    put_chunk(&png, "IDAT", {0x78, 0x9c, 0x63, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01});
+    put_chunk(&png, "IEND", {});
+    return png;
+}
+
+TEST_F(ShowDataToolTest, APictureClaimingAHugeSizeIsRefusedFromItsHeader) {
+    EXPECT_EQ(png_crc({'I', 'E', 'N', 'D'}), 0xae426082U);  // the CRC every PNG ends with
+    write_bytes(path("in.dat"), random_data_file(9));
+    ASSERT_EQ(run({"unpack", path("in.dat"), path("folder")}), 0) << err_.str();
+    const std::string huge = path("folder/01-slide-in-0.png");
+    write_bytes(huge, png_claiming(1000000, 1000000));
+    EXPECT_EQ(run({"pack", path("folder"), path("out.dat")}), 1);
+    EXPECT_NE(err_.str().find(huge + ": picture is 1000000x1000000, the slide-in picture 0 must be 160x100"),
+              std::string::npos) << err_.str();
+    EXPECT_FALSE(fs::exists(path("out.dat")));
+    // The readers themselves refuse it before decoding.
+    indexed_image image;
+    std::string error;
+    EXPECT_FALSE(read_indexed_png(huge, &image, &error));
+    EXPECT_NE(error.find(huge + ": the header gives a picture of 1000000x1000000 pixels, more than"), std::string::npos)
+        << error;
+}
+
+TEST_F(ShowDataToolTest, InfoAndUnpackReadNoMoreThanTheLayoutNeeds) {
+    // /dev/zero never ends: reading all of it would never finish.
+    EXPECT_EQ(run({"info", "/dev/zero"}), 0) << err_.str();
+    EXPECT_NE(out_.str().find("/dev/zero: more than 594304 bytes: size ok, the bytes beyond 594304 are ignored"),
+              std::string::npos) << out_.str();
+    EXPECT_NE(line_of(out_.str(), "smear picture").find("EMPTY"), std::string::npos) << out_.str();
+    EXPECT_EQ(run({"unpack", "/dev/zero", path("zeros")}), 0) << err_.str();
+    EXPECT_NE(err_.str().find("/dev/zero: the bytes beyond 594304 are not part of the layout"), std::string::npos)
+        << err_.str();
+    EXPECT_EQ(run({"pack", path("zeros"), path("zeros.dat")}), 0) << err_.str();
+    EXPECT_EQ(read_bytes(path("zeros.dat")), std::vector<std::uint8_t>(static_cast<std::size_t>(show_data_size), 0));
+}
+
+TEST_F(ShowDataToolTest, UnpackOverwritesAFolderThatIsNotEmptyOnlyWhenForced) {
+    write_bytes(path("in.dat"), random_data_file(11));
+    fs::create_directories(path("empty"));
+    fs::create_directories(path("edited"));
+    const std::vector<std::uint8_t> edit = {'m', 'y', ' ', 'w', 'o', 'r', 'k'};
+    struct unpack_case {
+        const char* folder;
+        bool force;
+        int status;
+        bool edit_kept;
+    };
+    for (const unpack_case& c : {unpack_case{"new", false, 0, false}, unpack_case{"empty", false, 0, false},
+                                 unpack_case{"edited", false, 1, true}, unpack_case{"edited", true, 0, false}}) {
+        SCOPED_TRACE(std::string(c.folder) + (c.force ? " --force" : ""));
+        const std::string edited = path(std::string(c.folder) + "/13-water-picture.png");
+        if (std::string(c.folder) == "edited") write_bytes(edited, edit);
+        std::vector<std::string> args = {"unpack", path("in.dat"), path(c.folder)};
+        if (c.force) args.insert(args.begin() + 1, "--force");
+        EXPECT_EQ(run(args), c.status);
+        EXPECT_EQ(read_bytes(edited) == edit, c.edit_kept);
+        if (c.status != 0) {
+            EXPECT_NE(err_.str().find(path(c.folder) + ": the folder is not empty"), std::string::npos) << err_.str();
+            EXPECT_NE(err_.str().find("--force"), std::string::npos) << err_.str();
+            EXPECT_EQ(std::distance(fs::directory_iterator(path(c.folder)), fs::directory_iterator{}), 1);
+        }
+    }
+}
+
+TEST_F(ShowDataToolTest, PackWritesOnlyARegularFileOrANewOne) {
+    write_bytes(path("in.dat"), random_data_file(13));
+    ASSERT_EQ(run({"unpack", path("in.dat"), path("folder")}), 0) << err_.str();
+    const std::vector<std::uint8_t> precious = {'k', 'e', 'e', 'p'};
+    write_bytes(path("precious"), precious);
+    ASSERT_EQ(::symlink(path("precious").c_str(), path("link.dat").c_str()), 0);
+    ASSERT_EQ(::mkfifo(path("pipe.dat").c_str(), 0600), 0);
+    fs::create_directories(path("folder.dat"));
+    write_bytes(path("old.dat"), precious);
+    struct target_case {
+        const char* name;
+        int status;
+        const char* message;
+    };
+    for (const target_case& c : {target_case{"link.dat", 1, "is a symbolic link"}, target_case{"pipe.dat", 1, "is a pipe"},
+                                 target_case{"folder.dat", 1, "is a folder"}, target_case{"new.dat", 0, ""},
+                                 target_case{"old.dat", 0, ""}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(run({"pack", path("folder"), path(c.name)}), c.status) << err_.str();
+        EXPECT_NE(err_.str().find(c.message), std::string::npos) << err_.str();
+        if (c.status == 0) {
+            EXPECT_EQ(read_bytes(path(c.name)), random_data_file(13));
+        }
+    }
+    EXPECT_EQ(read_bytes(path("precious")), precious);
+    EXPECT_TRUE(fs::is_symlink(path("link.dat")));
+    EXPECT_TRUE(fs::is_fifo(path("pipe.dat")));
+}
+
 struct usage_case {
     std::vector<std::string> args;
     int status;
@@ -321,7 +448,7 @@ TEST_F(ShowDataToolTest, CommandLineMistakesAreUsageErrors) {
         EXPECT_EQ(err_.str().find("Usage:") != std::string::npos, c.status == 2) << err_.str();
     }
     EXPECT_EQ(run({"help"}), 0);
-    EXPECT_NE(out_.str().find("show-data unpack FILE DIR"), std::string::npos);
+    EXPECT_NE(out_.str().find("show-data unpack [--force] FILE DIR"), std::string::npos);
     EXPECT_TRUE(err_.str().empty());
 }
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace capture {
 
@@ -53,7 +54,7 @@ std::optional<show_point> parse_show_point(const std::string& text) {
     std::string number = text;
     if (!number.empty() && number.back() == 's') number.pop_back();
     const auto v = parse_number(number);
-    if (!v || *v < 0) return std::nullopt;
+    if (!v || *v < 0 || *v > max_time_seconds) return std::nullopt;
     p.seconds = *v;
     return p;
 }
@@ -62,12 +63,12 @@ std::optional<frame_request> parse_frame_request(const std::string& text) {
     frame_request r;
     if (!text.empty() && text.back() == 's') {
         const auto v = parse_number(text.substr(0, text.size() - 1));
-        if (!v || *v < 0) return std::nullopt;
+        if (!v || *v < 0 || *v > max_time_seconds) return std::nullopt;
         r.is_time = true;
         r.seconds = *v;
         return r;
     }
-    const auto n = parse_whole(text, 0, std::int64_t{1} << 40);
+    const auto n = parse_whole(text, 0, max_retrace);
     if (!n) return std::nullopt;
     r.retrace = *n;
     return r;
@@ -75,6 +76,8 @@ std::optional<frame_request> parse_frame_request(const std::string& text) {
 
 bool parse(const std::vector<std::string>& args, options* out, std::string* error) {
     options o;
+    // Defaults that depend on other options are settled after the loop.
+    bool scale_given = false, aspect_given = false, fps_given = false, codec_given = false;
     auto fail = [error](const std::string& message) {
         *error = message;
         return false;
@@ -97,7 +100,9 @@ bool parse(const std::vector<std::string>& args, options* out, std::string* erro
             if (!value(&v)) return fail("--at needs a list of retrace numbers or times");
             for (const std::string& item : split(v, ',')) {
                 const auto r = parse_frame_request(item);
-                if (!r) return fail("--at: not a retrace number or a time in seconds (like 12.5s): '" + item + "'");
+                if (!r)
+                    return fail("--at: not a retrace number 0..100000000 or a time in seconds up to 1000000 (like 12.5s): '" +
+                                item + "'");
                 o.at.push_back(*r);
             }
         } else if (a == "--at-dir") {
@@ -114,8 +119,12 @@ bool parse(const std::vector<std::string>& args, options* out, std::string* erro
             if (!value(&v)) return fail("--codec needs ffv1 or x264");
             if (v != "ffv1" && v != "x264") return fail("--codec: ffv1 or x264, not '" + v + "'");
             o.video_x264 = v == "x264";
+            codec_given = true;
+        } else if (a == "--for-sharing") {
+            o.for_sharing = true;
         } else if (a == "--fps") {
             if (!value(&v)) return fail("--fps needs 'native' or a number of frames per second");
+            fps_given = true;
             if (v == "native") {
                 o.fps_native = true;
             } else {
@@ -129,12 +138,16 @@ bool parse(const std::vector<std::string>& args, options* out, std::string* erro
             const auto n = parse_whole(v, 1, 8);
             if (!n) return fail("--scale: a whole number 1..8, not '" + v + "'");
             o.scale = static_cast<int>(*n);
-        } else if (a == "--aspect") {
-            o.aspect = true;
+            scale_given = true;
+        } else if (a == "--aspect" || a == "--no-aspect") {
+            o.aspect = a == "--aspect";
+            aspect_given = true;
         } else if (a == "--from" || a == "--to") {
             if (!value(&v)) return fail(a + " needs seconds (12.5) or an order position and row (7:0)");
             const auto p = parse_show_point(v);
-            if (!p) return fail(a + ": seconds (12.5) or an order position and row (7:0), not '" + v + "'");
+            if (!p)
+                return fail(a + ": seconds from 0 to 1000000 (12.5) or an order position and row 0..255 (7:0), not '" + v +
+                            "'");
             (a == "--from" ? o.from : o.to) = *p;
         } else if (a == "--pace") {
             if (!value(&v)) return fail("--pace needs passes per second or 'unlimited'");
@@ -142,13 +155,15 @@ bool parse(const std::vector<std::string>& args, options* out, std::string* erro
                 o.pace = 0;
             } else {
                 const auto n = parse_number(v);
-                if (!n || *n <= 0 || *n > 1e6) return fail("--pace: a positive number or 'unlimited', not '" + v + "'");
+                if (!n || *n < min_pace || *n > max_pace)
+                    return fail("--pace: passes per second from 0.1 to 100000, or 'unlimited', not '" + v + "'");
                 o.pace = *n;
             }
         } else if (a == "--max-seconds") {
             if (!value(&v)) return fail("--max-seconds needs a number");
             const auto n = parse_number(v);
-            if (!n || *n <= 0 || *n > 1e6) return fail("--max-seconds: a positive number, not '" + v + "'");
+            if (!n || *n <= 0 || *n > max_time_seconds)
+                return fail("--max-seconds: a positive number up to 1000000, not '" + v + "'");
             o.max_seconds = *n;
         } else if (a == "--show-args") {
             if (!value(&v)) return fail("--show-args needs a count");
@@ -187,8 +202,24 @@ bool parse(const std::vector<std::string>& args, options* out, std::string* erro
             return fail("unknown option '" + a + "' (see --help)");
         }
     }
-    if (o.from && o.to && !o.from->is_music && !o.to->is_music && o.to->seconds <= o.from->seconds)
-        return fail("--to must lie after --from");
+    if (o.from && o.to && o.from->is_music == o.to->is_music) {
+        const bool after = o.to->is_music ? std::pair(o.to->position, o.to->row) > std::pair(o.from->position, o.from->row)
+                                          : o.to->seconds > o.from->seconds;
+        if (!after) return fail("--to must lie after --from");
+    }
+    if (!o.from && o.to && !o.to->is_music && o.to->seconds <= 0) return fail("--to must lie after the start");
+    if (o.for_sharing) {
+        if (o.video_path.empty()) return fail("--for-sharing is a kind of --out video: give --out FILE.mp4 too");
+        if (codec_given) return fail("--for-sharing makes H.264 for players everywhere; --codec is for the lossless video");
+        // Each pixel a 5 x 6 block: 1600x1200, 4:3, 60 frames a second.
+        if (!scale_given) o.scale = 5;
+        if (!aspect_given) o.aspect = true;
+        if (!fps_given) {
+            o.fps_native = false;
+            o.fps = 60;
+        }
+    }
+    if (scale_given) o.view_scale = o.scale;
     *out = o;
     return true;
 }
@@ -200,23 +231,40 @@ Plays the show on a virtual clock, as fast as the machine allows, and
 records it. Reads salvek.dat and rof-dabb.xm from the current directory
 (or --data DIR). The show's own console output and exit status are
 passed on: 0 at its normal end, 255 after a sound failure ("MIDAS error"),
-1 when the data file cannot be used; 2 for a mistake in these options,
-3 when the show runs past --max-seconds, 4 when an output cannot be written.
+1 when the data file cannot be used; 2 for a mistake in these options
+(including a --from the show never reaches and an --at frame it never
+shows), 3 when the show runs past --max-seconds, 4 when an output cannot
+be written.
+
+Every output is written under a temporary name beside its own and put in
+place only when the capture succeeds: after a failure no output is left
+and an existing file of that name is untouched. An output may not name
+salvek.dat or rof-dabb.xm.
 
 Outputs (any number of them; none at all just runs the show):
   --out FILE.mkv      lossless video (see --codec) with the music (FLAC), by
                       the ffmpeg program; frames are streamed, never held
+  --for-sharing       makes --out (FILE.mp4) a video that plays everywhere:
+                      H.264 High 4:2:0 and AAC in MP4, 4:3 at 60 frames per
+                      second, each pixel a 5 x 6 block (1600x1200) unless
+                      --scale, --no-aspect or --fps say otherwise
   --frames DIR        every frame as a PNG, DIR/frame-NNNNNN.png
   --at LIST           chosen frames, comma-separated retrace numbers (840)
                       or times (12.5s), as at-NNNNNN.png (320x200, indexed
                       with the palette shown) and at-NNNNNN-view.png (as
                       seen: 4:3, each pixel --scale wide, default 4, which
-                      gives 1280x960)
+                      gives 1280x960); a frame the show never shows is a
+                      mistake, and the message names the last frame
   --at-dir DIR        where --at puts its pictures (default .)
   --wav FILE          the music as heard, 16-bit stereo 48000 Hz
   --log FILE          the timeline: for each of the 26 calls of the scene
                       order its number, name, retrace, time and the music's
-                      order position and row when it starts and ends
+                      order position and row when it starts and ends. The
+                      retrace is the frame in which the event is first on
+                      screen: the first retrace that begins at or after
+                      its time (see below); an event after the last frame
+                      began, such as the end of the last call, gives the
+                      last frame
   --hashes FILE       a fingerprint of every frame --frames would write, a
                       line each: the retrace, a tab, and FNV-1a 64 (16
                       hexadecimal digits) over the 64000 palette indices in
@@ -233,16 +281,20 @@ Video options:
   --scale N           each pixel as N x N (nearest neighbour), 1..8
   --aspect            4:3 pixel aspect: each pixel N wide and N*6/5 high
                       (--scale 5 --aspect gives 1600x1200)
+  --no-aspect         square pixels (the default, except for --for-sharing)
   --from T, --to T    record only part of the show: T in seconds of show
-                      time (12.5) or the first moment the music plays order
-                      position P, row R (P:R, like 7:0)
+                      time (12.5, at most 1000000) or the first moment the
+                      music plays order position P, row R (P:R, like 7:0).
+                      At N frames a second the music ends with the last
+                      frame, so both last equally long
 
 The show:
   --data DIR          where salvek.dat and rof-dabb.xm are
   --pace N|unlimited  passes per second of the scenes that never wait for
-                      the retrace (default 35; unlimited stands for 5000)
+                      the retrace, 0.1 to 100000 (default 35; unlimited
+                      stands for 5000)
   --max-seconds N     stop when the show runs past N seconds of show time
-                      (default 3600)
+                      (default 3600, at most 1000000)
   --progress, --no-progress
                       progress bar on standard error (default: when it is
                       a terminal)

@@ -27,6 +27,14 @@ struct frame_request {
     double seconds = 0;
 };
 
+// Times and retrace numbers beyond these are refused: the show cannot run
+// longer (--max-seconds has the same bound), and the clock's arithmetic in
+// nanoseconds stays far from overflow.
+constexpr double max_time_seconds = 1e6;
+constexpr std::int64_t max_retrace = 100000000;  // begins at 1426812.3 s
+// --pace: passes per second the virtual clock can step by.
+constexpr double min_pace = 0.1, max_pace = 100000;
+
 struct options {
     std::string data_dir;               // "" = the current directory
     std::string frames_dir;             // --frames: every frame as PNG
@@ -37,9 +45,11 @@ struct options {
     std::string hashes_path;            // --hashes: a fingerprint of every frame
     std::string video_path;             // --out: lossless video with the music
     bool video_x264 = true;             // --codec x264 (default) or ffv1
+    bool for_sharing = false;           // --for-sharing: H.264 4:2:0 and AAC in MP4
     bool fps_native = true;             // --fps native | 60
     int fps = 60;
-    int scale = 1;                      // --scale N
+    int scale = 1;                      // --scale N: the video's pixels
+    int view_scale = 4;                 // the width of a pixel in --at views (--scale when given)
     bool aspect = false;                // --aspect: 4:3 pixel aspect
     std::optional<show_point> from, to;
     double pace = platform::default_pace;  // 0 = unlimited

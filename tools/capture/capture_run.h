@@ -21,4 +21,8 @@ struct capture_result {
 // Runs the capture; errors of the outputs go to standard error.
 capture_result run_capture(const options& o);
 
+// The whole program after its name: usage errors and errors of the run on
+// standard error, --help on standard output; returns the exit status.
+int capture_main(const std::vector<std::string>& args);
+
 }  // namespace capture

@@ -1,6 +1,5 @@
 // show-capture: the show on a virtual clock, recorded.
 #include <csignal>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -9,16 +8,5 @@
 int main(int argc, char** argv) {
     // A dead ffmpeg shows as a failed write, not as a signal.
     std::signal(SIGPIPE, SIG_IGN);
-    std::vector<std::string> args(argv + 1, argv + argc);
-    capture::options o;
-    std::string error;
-    if (!capture::parse(args, &o, &error)) {
-        std::fprintf(stderr, "show-capture: %s\n", error.c_str());
-        return capture::usage_status;
-    }
-    if (o.help) {
-        std::fputs(capture::usage_text(), stdout);
-        return 0;
-    }
-    return capture::run_capture(o).status;
+    return capture::capture_main(std::vector<std::string>(argv + 1, argv + argc));
 }

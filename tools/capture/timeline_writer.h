@@ -2,7 +2,7 @@
 // ended, in retraces, seconds and music.
 #pragma once
 
-#include <cstdio>
+#include <cstdint>
 #include <string>
 
 #include "platform/virtual_backend.h"
@@ -10,8 +10,9 @@
 namespace capture {
 
 // One line per event, tab-separated, after a header line:
-// call, name, event (begin/end), retrace, seconds, position, row.
+// call, name, event (begin/end), retrace, seconds, position, row. The
+// retrace is the frame the event is first on screen in (-1 writes "-").
 std::string timeline_header();
-std::string timeline_line(const platform::scene_event& e);
+std::string timeline_line(const platform::scene_event& e, std::int64_t frame);
 
 }  // namespace capture

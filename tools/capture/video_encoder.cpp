@@ -10,14 +10,22 @@ namespace {
 const std::vector<std::string> bitexact = {"-fflags", "+bitexact", "-flags:v", "+bitexact",
                                            "-flags:a", "+bitexact", "-map_metadata", "-1"};
 
+// H.264 for sharing: a quality a viewer cannot tell from the lossless video,
+// made at a speed that keeps a whole-show capture to minutes.
+const char* const sharing_preset = "veryfast";
+const char* const sharing_crf = "14";
+
 // A file name handed to ffmpeg is always a file, even if it starts with '-'.
 std::string as_file(const std::string& path) { return "file:" + path; }
 }  // namespace
 
-bool video_encoder::open(const std::string& ffmpeg, video_codec codec, const std::string& path, int width, int height,
-                         std::int64_t fps_num, std::int64_t fps_den, int sample_rate, std::string* error) {
+bool video_encoder::open(const std::string& ffmpeg, video_codec codec, const std::string& path, const std::string& name,
+                         int width, int height, std::int64_t fps_num, std::int64_t fps_den, int sample_rate,
+                         std::string* error) {
     ffmpeg_ = ffmpeg;
     path_ = path;
+    name_ = name;
+    codec_ = codec;
     video_part_ = path + ".part-video.mkv";
     audio_part_ = path + ".part-audio.wav";
     frame_bytes_ = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3;
@@ -31,6 +39,14 @@ bool video_encoder::open(const std::string& ffmpeg, video_codec codec, const std
         // whatever the number of threads.
         args.insert(args.end(), {"-c:v", "ffv1", "-level", "3", "-slices", "4", "-slicecrc", "1", "-g", "1",
                                  "-threads", "2", "-pix_fmt", "bgr0"});
+    } else if (codec == video_codec::sharing) {
+        // The frames come already enlarged, each pixel a block of several,
+        // so that halving the colour resolution (4:2:0) blurs only block
+        // edges. BT.709 in the range every player expects, said in the stream.
+        args.insert(args.end(), {"-vf", "scale=out_color_matrix=bt709:out_range=tv:flags=area,format=yuv420p",
+                                 "-c:v", "libx264", "-preset", sharing_preset, "-crf", sharing_crf, "-profile:v", "high",
+                                 "-threads", "2", "-g", "120", "-colorspace", "bt709", "-color_primaries", "bt709",
+                                 "-color_trc", "bt709", "-color_range", "tv"});
     } else {
         // Quantiser 0 is lossless; a fixed thread count keeps the output
         // the same on every machine.
@@ -64,21 +80,25 @@ bool video_encoder::write_audio(const std::int16_t* samples, std::size_t frames)
 bool video_encoder::finish(std::string* error) {
     bool ok = !failed_;
     std::string e;
-    if (!video_->finish(&e)) ok = false, *error = "video: " + e;
-    if (!audio_.close(&e)) ok = false, *error = e;
+    if (!video_->finish(&e)) ok = false, *error = name_ + ": " + e;
+    if (!audio_.close(&e)) ok = false, *error = name_ + ": the music could not be written";
     if (ok) {
         std::vector<std::string> args = {"-hide_banner", "-loglevel", "error", "-y",
                                          "-i", as_file(video_part_), "-i", as_file(audio_part_),
-                                         "-map", "0:v", "-map", "1:a", "-c:v", "copy", "-c:a", "flac"};
+                                         "-map", "0:v", "-map", "1:a", "-c:v", "copy"};
+        if (codec_ == video_codec::sharing)
+            args.insert(args.end(), {"-c:a", "aac", "-b:a", "256k", "-movflags", "+faststart", "-f", "mp4"});
+        else
+            args.insert(args.end(), {"-c:a", "flac"});
         args.insert(args.end(), bitexact.begin(), bitexact.end());
         args.push_back(as_file(path_));
         ffmpeg_process mux;
         if (!mux.start(ffmpeg_, args, false, error) || !mux.finish(&e)) {
-            if (error->empty()) *error = "muxing: " + e;
+            if (error->empty()) *error = name_ + ": muxing: " + e;
             ok = false;
         }
     } else if (error->empty()) {
-        *error = path_ + ": ffmpeg stopped taking frames";
+        *error = name_ + ": ffmpeg stopped taking frames";
     }
     std::remove(video_part_.c_str());
     std::remove(audio_part_.c_str());

@@ -35,12 +35,13 @@ wav_writer::~wav_writer() {
     if (file_) std::fclose(file_);
 }
 
-bool wav_writer::open(const std::string& path, int sample_rate, int channels, std::string* error) {
-    path_ = path;
+bool wav_writer::open(const std::string& path, int sample_rate, int channels, std::string* error,
+                      const std::string& name) {
+    path_ = name.empty() ? path : name;
     channels_ = channels;
     file_ = std::fopen(path.c_str(), "wb");
     if (!file_) {
-        *error = path + ": " + std::strerror(errno);
+        *error = path_ + ": " + std::strerror(errno);
         return false;
     }
     std::uint8_t h[44];

@@ -15,7 +15,8 @@ public:
     wav_writer& operator=(const wav_writer&) = delete;
     ~wav_writer();
 
-    bool open(const std::string& path, int sample_rate, int channels, std::string* error);
+    // Messages name the file `name`, or `path` when it is empty.
+    bool open(const std::string& path, int sample_rate, int channels, std::string* error, const std::string& name = {});
     bool write(const std::int16_t* samples, std::size_t frames);
     // Fills in the sizes and closes; false if anything failed to write.
     bool close(std::string* error);

@@ -19,6 +19,7 @@
 #include <iterator>
 #include <ostream>
 #include <sstream>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 
@@ -108,7 +109,10 @@ const char* palette_description(shown_under palette) {
 
 rgb8 widen(rgb6 c) { return {expand_component(c.red), expand_component(c.green), expand_component(c.blue)}; }
 
-bool read_whole_file(const std::string& path, std::vector<std::uint8_t>* bytes, std::string* error) {
+// Reads no more than `limit` bytes of a file; *longer tells whether it
+// holds more (a device such as /dev/zero never ends).
+bool read_file_start(const std::string& path, std::size_t limit, std::vector<std::uint8_t>* bytes, bool* longer,
+                     std::string* error) {
     std::error_code ec;
     if (fs::is_directory(path, ec)) {
         *error = path + ": is a folder, not a file";
@@ -119,17 +123,47 @@ bool read_whole_file(const std::string& path, std::vector<std::uint8_t>* bytes, 
         *error = path + ": cannot open: " + std::strerror(errno);
         return false;
     }
-    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    bytes->resize(limit + 1);
+    in.read(reinterpret_cast<char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
     if (in.bad()) {
         *error = path + ": cannot read";
         return false;
     }
+    const auto got = static_cast<std::size_t>(in.gcount());
+    *longer = got > limit;
+    bytes->resize(std::min(got, limit));
     return true;
+}
+
+// The size of a regular file; nothing for a device or a pipe, whose
+// length cannot be known without reading it all.
+std::optional<std::uintmax_t> regular_file_size(const std::string& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return std::nullopt;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (ec) return std::nullopt;
+    return size;
+}
+
+// show-data writes a regular file, or a new one, and nothing else: never
+// through a symbolic link, never over a device, a pipe or a folder.
+bool may_write(const std::string& path, std::string* error) {
+    std::error_code ec;
+    const fs::file_status st = fs::symlink_status(path, ec);
+    if (st.type() == fs::file_type::not_found || st.type() == fs::file_type::regular) return true;
+    const char* what = st.type() == fs::file_type::symlink     ? "a symbolic link"
+                       : st.type() == fs::file_type::directory ? "a folder"
+                       : st.type() == fs::file_type::block || st.type() == fs::file_type::character ? "a device"
+                       : st.type() == fs::file_type::fifo ? "a pipe"
+                                                          : "not a regular file";
+    *error = path + ": is " + std::string(what) + "; show-data writes only regular files or new ones";
+    return false;
 }
 
 // Writes next to the target under a temporary name and renames it over the
 // target, so that an interrupted write never leaves a half file behind.
 bool write_file_atomically(const std::string& path, const std::uint8_t* bytes, std::size_t size, std::string* error) {
+    if (!may_write(path, error)) return false;
     const std::string temporary = path + ".tmp-" + std::to_string(::getpid());
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
@@ -166,6 +200,9 @@ bool make_folder(const std::string& dir, std::string* error) {
     }
     return true;
 }
+
+// A .gpl of 256 entries with comments is a few kilobytes.
+constexpr std::size_t max_palette_file_size = 1 << 20;
 
 std::string in_folder(const std::string& dir, const std::string& name) { return (fs::path(dir) / name).string(); }
 
@@ -295,15 +332,18 @@ bool write_swatch(const std::string& path, const std::uint8_t* palette768, std::
     for (int e = 0; e < 256; ++e)
         colours[static_cast<std::size_t>(e)] = widen({stored_component(palette768[3 * e]), stored_component(palette768[3 * e + 1]),
                                                       stored_component(palette768[3 * e + 2])});
-    return write_indexed_png(path, side, side, pixels.data(), colours, error);
+    return may_write(path, error) && write_indexed_png(path, side, side, pixels.data(), colours, error);
 }
 
 void print_usage(std::ostream& o) {
     o << "Usage:\n"
          "  show-data standin DIR      write our stand-in salvek.dat and rof-dabb.xm into DIR\n"
-         "  show-data unpack FILE DIR  write every picture and palette of data file FILE into DIR\n"
-         "                             (indexed PNGs, GIMP palettes, swatches and layout.txt)\n"
-         "  show-data pack DIR FILE    build data file FILE from a folder made by unpack\n"
+         "  show-data unpack [--force] FILE DIR\n"
+         "                             write every picture and palette of data file FILE into DIR\n"
+         "                             (indexed PNGs, GIMP palettes, swatches and layout.txt);\n"
+         "                             DIR must be new or empty unless --force is given\n"
+         "  show-data pack DIR FILE    build data file FILE from a folder made by unpack (FILE is\n"
+         "                             new or a regular file, never a link or a device)\n"
          "  show-data info FILE        check the size of data file FILE and print its layout\n"
          "  show-data help             this text\n"
          "\n"
@@ -426,11 +466,18 @@ int command_standin(const std::string& dir, std::ostream& out, std::ostream& err
 #endif
 }
 
-int command_unpack(const std::string& file, const std::string& dir, std::ostream& out, std::ostream& err) {
+int command_unpack(const std::string& file, const std::string& dir, bool force, std::ostream& out, std::ostream& err) {
     std::vector<std::uint8_t> data;
     std::string error;
-    if (!read_whole_file(file, &data, &error)) {
+    bool longer = false;
+    if (!read_file_start(file, static_cast<std::size_t>(show_data_size), &data, &longer, &error)) {
         err << "show-data: " << error << "\n";
+        return 1;
+    }
+    std::error_code ec;
+    if (!force && fs::is_directory(dir, ec) && !fs::is_empty(dir, ec)) {
+        err << "show-data: " << dir << ": the folder is not empty, and unpack would overwrite the pictures in it; "
+            << "unpack into an empty or new folder, or give --force\n";
         return 1;
     }
     if (data.size() < static_cast<std::size_t>(show_data_size)) {
@@ -438,9 +485,12 @@ int command_unpack(const std::string& file, const std::string& dir, std::ostream
             << " short of " << show_data_size << " (see show-data info " << file << ")\n";
         return 1;
     }
-    if (data.size() > static_cast<std::size_t>(show_data_size))
-        err << "show-data: " << file << ": " << data.size() - show_data_size << " bytes beyond " << show_data_size
-            << " are not part of the layout and are not unpacked\n";
+    if (longer) {
+        const auto size = regular_file_size(file);
+        err << "show-data: " << file << ": "
+            << (size && *size > data.size() ? std::to_string(*size - data.size()) + " bytes" : std::string("the bytes"))
+            << " beyond " << show_data_size << " are not part of the layout and are not unpacked\n";
+    }
     if (!make_folder(dir, &error)) {
         err << "show-data: " << error << "\n";
         return 1;
@@ -452,8 +502,9 @@ int command_unpack(const std::string& file, const std::string& dir, std::ostream
             ok = write_text_file(in_folder(dir, region.file_name), format_gpl(region.name, bytes), &error) &&
                  write_swatch(in_folder(dir, region.swatch_name), bytes, &error);
         } else {
-            ok = write_indexed_png(in_folder(dir, region.file_name), region.width, region.height, bytes,
-                                   display_palette(region.palette, data.data()), &error);
+            const std::string path = in_folder(dir, region.file_name);
+            ok = may_write(path, &error) && write_indexed_png(path, region.width, region.height, bytes,
+                                                              display_palette(region.palette, data.data()), &error);
         }
         if (!ok) {
             err << "show-data: " << error << "\n";
@@ -475,6 +526,10 @@ int command_pack(const std::string& dir, const std::string& file, std::ostream& 
         err << "show-data: " << dir << ": no such folder\n";
         return 1;
     }
+    if (std::string error; !may_write(file, &error)) {
+        err << "show-data: " << error << "\n";
+        return 1;
+    }
     std::vector<std::uint8_t> data(static_cast<std::size_t>(show_data_size), 0);
     int failures = 0;
     for (const data_region& region : data_regions()) {
@@ -488,8 +543,10 @@ int command_pack(const std::string& dir, const std::string& file, std::ostream& 
         if (region.kind == region_kind::palette) {
             std::vector<std::uint8_t> text;
             std::array<std::uint8_t, 768> palette{};
-            if (!read_whole_file(path, &text, &error) ||
-                !parse_gpl(std::string(text.begin(), text.end()), path, &palette, &error)) {
+            bool longer = false;
+            if (read_file_start(path, max_palette_file_size, &text, &longer, &error) && longer)
+                error = path + ": more than " + std::to_string(max_palette_file_size) + " bytes, too long for a palette";
+            if (!error.empty() || !parse_gpl(std::string(text.begin(), text.end()), path, &palette, &error)) {
                 err << "show-data: " << error << "\n";
                 ++failures;
                 continue;
@@ -497,8 +554,17 @@ int command_pack(const std::string& dir, const std::string& file, std::ostream& 
             std::copy(palette.begin(), palette.end(), data.begin() + region.offset);
             continue;
         }
+        // The size first, from the header: a picture of the wrong size is
+        // never decoded, however large it claims to be.
+        int width = 0, height = 0;
+        if (read_png_size(path, &width, &height, &error) && (width != region.width || height != region.height)) {
+            err << "show-data: " << path << ": picture is " << width << "x" << height << ", the " << region.name
+                << " must be " << region.width << "x" << region.height << "\n";
+            ++failures;
+            continue;
+        }
         indexed_image image;
-        if (!read_indexed_png(path, &image, &error)) {
+        if (!error.empty() || !read_indexed_png(path, &image, &error)) {
             err << "show-data: " << error << "\n";
             ++failures;
             continue;
@@ -528,19 +594,25 @@ int command_pack(const std::string& dir, const std::string& file, std::ostream& 
 int command_info(const std::string& file, std::ostream& out, std::ostream& err) {
     std::vector<std::uint8_t> data;
     std::string error;
-    if (!read_whole_file(file, &data, &error)) {
+    bool longer = false;
+    // The layout and one byte more: enough to tell a longer file.
+    if (!read_file_start(file, static_cast<std::size_t>(show_data_size), &data, &longer, &error)) {
         err << "show-data: " << error << "\n";
         return 1;
     }
     const auto have = static_cast<std::int64_t>(data.size());
     int status = 0;
-    out << file << ": " << have << " bytes: ";
-    if (have == show_data_size) {
-        out << "size ok\n";
-    } else if (have > show_data_size) {
-        out << "size ok, " << have - show_data_size << " extra bytes beyond " << show_data_size
-            << " are ignored by the show\n";
+    if (longer) {
+        if (const auto size = regular_file_size(file); size && *size > data.size())
+            out << file << ": " << *size << " bytes: size ok, " << *size - data.size() << " extra bytes beyond "
+                << show_data_size << " are ignored by the show\n";
+        else
+            out << file << ": more than " << show_data_size << " bytes: size ok, the bytes beyond " << show_data_size
+                << " are ignored by the show\n";
+    } else if (have == show_data_size) {
+        out << file << ": " << have << " bytes: size ok\n";
     } else {
+        out << file << ": " << have << " bytes: ";
         out << "TRUNCATED: " << show_data_size - have << " bytes short of " << show_data_size
             << "; the show refuses it\n";
         status = 1;
@@ -574,7 +646,6 @@ int command_info(const std::string& file, std::ostream& out, std::ostream& err) 
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     const std::string command = args.empty() ? "" : args[0];
-    const std::size_t operands = args.empty() ? 0 : args.size() - 1;
     auto wrong = [&](const std::string& why) {
         err << "show-data: " << why << "\n";
         print_usage(err);
@@ -585,6 +656,13 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         return 0;
     }
     if (command.empty()) return wrong("no command given");
+    std::vector<std::string> operands_only;
+    bool force = false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (command == "unpack" && args[i] == "--force") force = true;
+        else operands_only.push_back(args[i]);
+    }
+    const std::size_t operands = operands_only.size();
     std::size_t wanted;
     if (command == "standin" || command == "info") wanted = 1;
     else if (command == "unpack" || command == "pack") wanted = 2;
@@ -592,12 +670,13 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     if (operands != wanted)
         return wrong("'" + command + "' takes " + std::to_string(wanted) + " argument" + (wanted == 1 ? "" : "s") +
                      ", got " + std::to_string(operands));
-    for (std::size_t i = 1; i < args.size(); ++i)
-        if (args[i].empty()) return wrong("empty file or folder name");
-    if (command == "standin") return command_standin(args[1], out, err);
-    if (command == "info") return command_info(args[1], out, err);
-    if (command == "unpack") return command_unpack(args[1], args[2], out, err);
-    return command_pack(args[1], args[2], out, err);
+    for (const std::string& a : operands_only)
+        if (a.empty()) return wrong("empty file or folder name");
+    const auto& a = operands_only;
+    if (command == "standin") return command_standin(a[0], out, err);
+    if (command == "info") return command_info(a[0], out, err);
+    if (command == "unpack") return command_unpack(a[0], a[1], force, out, err);
+    return command_pack(a[0], a[1], out, err);
 }
 
 }  // namespace show_data

@@ -57,7 +57,8 @@ bool parse_gpl(const std::string& text, const std::string& file_name, std::array
 // The commands. Each returns the program's exit status (0 success, 1 error,
 // 2 usage error) and writes messages to `out` and errors to `err`.
 int command_standin(const std::string& dir, std::ostream& out, std::ostream& err);
-int command_unpack(const std::string& file, const std::string& dir, std::ostream& out, std::ostream& err);
+// unpack refuses a folder that is not empty unless `force`.
+int command_unpack(const std::string& file, const std::string& dir, bool force, std::ostream& out, std::ostream& err);
 int command_pack(const std::string& dir, const std::string& file, std::ostream& out, std::ostream& err);
 int command_info(const std::string& file, std::ostream& out, std::ostream& err);
 

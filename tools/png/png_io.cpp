@@ -108,10 +108,11 @@ const char* colour_type_name(int colour_type) {
     }
 }
 
-enum class read_result { ok, failed, not_indexed };
+enum class read_result { ok, failed, not_indexed, too_large };
 
 struct read_context {
     std::FILE* file;
+    bool header_only;                  // stop after the size
     bool want_indexed;                 // false: convert to RGB
     std::vector<std::uint8_t>* pixels; // sized here once the header is known
     std::vector<png_bytep>* rows;
@@ -138,12 +139,24 @@ read_result read_with_libpng(read_context* ctx, error_sink* sink) {
     }
     png_init_io(png, ctx->file);
     png_set_sig_bytes(png, 8);
+    // The header may claim any size up to 2^31 - 1 each way; the size is
+    // checked below before the picture is decoded.
+    png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
     png_read_info(png, info);
     const int colour_type = png_get_color_type(png, info);
     const int bit_depth = png_get_bit_depth(png, info);
     ctx->colour_type = colour_type;
-    ctx->width = static_cast<int>(png_get_image_width(png, info));
-    ctx->height = static_cast<int>(png_get_image_height(png, info));
+    const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+    ctx->width = static_cast<int>(width);
+    ctx->height = static_cast<int>(height);
+    if (ctx->header_only) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return read_result::ok;
+    }
+    if (static_cast<std::int64_t>(width) * static_cast<std::int64_t>(height) > max_read_pixels) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return read_result::too_large;
+    }
     if (ctx->want_indexed) {
         if (colour_type != PNG_COLOR_TYPE_PALETTE) {
             png_destroy_read_struct(&png, &info, nullptr);
@@ -196,6 +209,10 @@ bool read_png(const std::string& path, read_context* ctx, std::string* error) {
             return fail(error, path,
                         std::string("not an indexed (palette) PNG but ") + colour_type_name(ctx->colour_type) +
                             "; the picture must keep its palette indices");
+        case read_result::too_large:
+            return fail(error, path,
+                        "the header gives a picture of " + std::to_string(ctx->width) + "x" + std::to_string(ctx->height) +
+                            " pixels, more than the " + std::to_string(max_read_pixels) + " pixels these tools read");
         case read_result::failed: break;
     }
     return fail(error, path, std::string("damaged PNG: ") + sink.message);
@@ -212,6 +229,19 @@ bool write_indexed_png(const std::string& path, int width, int height, const std
 
 bool write_rgb_png(const std::string& path, int width, int height, const std::uint8_t* rgb, std::string* error) {
     return write_png(path, width, height, PNG_COLOR_TYPE_RGB, nullptr, rgb, 3, error);
+}
+
+bool read_png_size(const std::string& path, int* width, int* height, std::string* error) {
+    std::vector<std::uint8_t> pixels;
+    std::vector<png_bytep> rows;
+    read_context ctx{};
+    ctx.header_only = true;
+    ctx.pixels = &pixels;
+    ctx.rows = &rows;
+    if (!read_png(path, &ctx, error)) return false;
+    *width = ctx.width;
+    *height = ctx.height;
+    return true;
 }
 
 bool read_indexed_png(const std::string& path, indexed_image* out, std::string* error) {

@@ -24,6 +24,13 @@ bool write_indexed_png(const std::string& path, int width, int height, const std
 bool write_rgb_png(const std::string& path, int width, int height, const std::uint8_t* rgb,
                    std::string* error);
 
+// The largest picture the readers decode: 8192 x 8192 pixels. A larger
+// one is refused from its header, before any memory is taken for it.
+constexpr std::int64_t max_read_pixels = std::int64_t{1} << 26;
+
+// The size a PNG's header gives, without decoding the picture.
+bool read_png_size(const std::string& path, int* width, int* height, std::string* error);
+
 struct indexed_image {
     int width = 0, height = 0;
     std::vector<std::uint8_t> pixels;   // width * height indices, rows top-down
