@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "tools/capture/capture_run.h"
+#ifdef SHOW_CAPTURE_HEADLESS
+#include "tools/capture/headless_build.h"
+#endif
 
 int main(int argc, char** argv) {
     // A dead ffmpeg shows as a failed write, not as a signal.
@@ -16,6 +19,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "show-capture: %s\n", error.c_str());
         return capture::usage_status;
     }
+#ifdef SHOW_CAPTURE_HEADLESS
+    if (!capture::headless_build_accepts(o, &error)) {
+        std::fprintf(stderr, "show-capture: %s\n", error.c_str());
+        return capture::usage_status;
+    }
+#endif
     if (o.help) {
         std::fputs(capture::usage_text(), stdout);
         return 0;
