@@ -1,0 +1,101 @@
+// What the page's tests share: a static server over the built page (and
+// over fixture folders beside it), Debian's chromium driven headless by
+// puppeteer-core, and a page opened with its console recorded.
+'use strict';
+const { spawn, execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const net = require('node:net');
+const os = require('node:os');
+const path = require('node:path');
+const puppeteer = require('puppeteer-core');
+
+const repo = path.resolve(__dirname, '..', '..');
+// The page as scripts/web.sh builds it; SHOW_WEB_OUT points elsewhere.
+const webOut = process.env.SHOW_WEB_OUT || path.join(repo, 'build-web');
+// The native build, for show-capture and show-data.
+const nativeBin = process.env.SHOW_NATIVE_BIN || path.join(repo, 'build', 'bin');
+const chromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const s = net.createServer();
+    s.listen(0, '127.0.0.1', () => {
+      const { port } = s.address();
+      s.close(() => resolve(port));
+    });
+    s.on('error', reject);
+  });
+}
+
+async function waitForPort(port, ms) {
+  const until = Date.now() + ms;
+  while (Date.now() < until) {
+    const ok = await new Promise((resolve) => {
+      const c = net.connect(port, '127.0.0.1', () => {
+        c.end();
+        resolve(true);
+      });
+      c.on('error', () => resolve(false));
+    });
+    if (ok) return;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error('the static server did not answer on port ' + port);
+}
+
+// python3 -m http.server over `dir`, on a free port of 127.0.0.1.
+async function startServer(dir) {
+  const port = await freePort();
+  const proc = spawn('python3', ['-m', 'http.server', '--bind', '127.0.0.1', String(port), '--directory', dir], {
+    stdio: 'ignore',
+  });
+  await waitForPort(port, 10000);
+  return { url: `http://127.0.0.1:${port}/`, stop: () => proc.kill() };
+}
+
+async function launchBrowser(extraArgs = []) {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'show-chromium-'));
+  const browser = await puppeteer.launch({
+    executablePath: chromiumPath,
+    headless: true,
+    userDataDir: profile,
+    args: [
+      '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update',
+      '--disable-sync', '--autoplay-policy=no-user-gesture-required', '--disable-background-timer-throttling',
+      '--disable-renderer-backgrounding', ...extraArgs,
+    ],
+  });
+  const close = async () => {
+    await browser.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  };
+  return { browser, close };
+}
+
+// Opens `url`; every console message and page error is kept.
+async function openPage(browser, url) {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1024, height: 768 });
+  const messages = [];
+  page.on('console', (m) => messages.push({ type: m.type(), text: m.text() }));
+  page.on('pageerror', (e) => messages.push({ type: 'pageerror', text: String(e) }));
+  page.on('requestfailed', (r) => messages.push({ type: 'requestfailed', text: r.url() }));
+  await page.goto(url, { waitUntil: 'load' });
+  return { page, messages, errors: () => messages.filter((m) => m.type === 'error' || m.type === 'pageerror') };
+}
+
+const status = (page) => page.evaluate(() => window.show.status());
+
+async function waitForState(page, states, ms) {
+  await page.waitForFunction((s) => s.includes(window.show.status().state), { timeout: ms, polling: 100 }, states);
+  return status(page);
+}
+
+// A folder with salvek.dat and rof-dabb.xm, made by the native tools.
+function standinDir(dir) {
+  fs.mkdirSync(dir, { recursive: true });
+  execFileSync(path.join(nativeBin, 'show-data'), ['standin', dir], { stdio: 'ignore' });
+  return dir;
+}
+
+module.exports = { repo, webOut, nativeBin, startServer, launchBrowser, openPage, status, waitForState, standinDir };
