@@ -23,8 +23,9 @@ void web_note_call(int number, int begin);
 void web_console(int stream, const char* text, int length);  // 1: out, 2: err
 
 // ---------------------------------------------------------------- menu
-// Shows the 80x25 text screen; `highlight` is the line drawn reversed (-1: none).
-void web_text_screen(const char* text, int highlight);
+// Shows the 80x25 text screen, with columns [from, to) of line `line`
+// drawn reversed (line -1: none). An empty text ends the dialogue.
+void web_text_screen(const char* text, int line, int from, int to);
 int web_menu_key();  // waits: the next key, as a platform::live::menu_key value
 
 // ---------------------------------------------------------------- sound

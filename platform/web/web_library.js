@@ -19,7 +19,7 @@ mergeInto(LibraryManager.library, {
     Module.page.console(stream, new TextDecoder().decode(HEAPU8.slice(text, text + length)));
   },
 
-  web_text_screen: function (text, highlight) { Module.page.textScreen(UTF8ToString(text), highlight); },
+  web_text_screen: function (text, line, from, to) { Module.page.textScreen(UTF8ToString(text), line, from, to); },
   web_menu_key: function () {
     return Asyncify.handleSleep(function (wakeUp) { Module.page.nextMenuKey(wakeUp); });
   },

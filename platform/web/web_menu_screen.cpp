@@ -33,7 +33,7 @@ struct text_grid {
 
 // The same layout as the terminal menu (platform/live/menu_screen.cpp) on
 // a screen of 80 columns and 25 lines.
-std::string menu_text_screen(const live::config_menu& menu, int* highlight) {
+std::string menu_text_screen(const live::config_menu& menu, text_highlight* highlight) {
     text_grid g;
     const std::vector<std::string> items = menu.items();
     int width = 44;
@@ -56,7 +56,7 @@ std::string menu_text_screen(const live::config_menu& menu, int* highlight) {
         std::string line = (on ? " > " : "   ") + items[static_cast<std::size_t>(i)];
         line.resize(static_cast<std::size_t>(std::max(0, width - 4)), ' ');
         g.put(box_top + 2 + i, left + 2, line);
-        if (on) *highlight = box_top + 2 + i;
+        if (on) *highlight = {box_top + 2 + i, left + 2, std::min(text_columns, left + 2 + static_cast<int>(line.size()))};
     }
     g.centred(std::min(text_lines - 1, box_top + 3 + static_cast<int>(items.size()) + 1), live::menu_help_line);
     return g.joined();
@@ -64,15 +64,15 @@ std::string menu_text_screen(const live::config_menu& menu, int* highlight) {
 
 live::menu_outcome run_web_menu(live::config_menu& menu) {
     for (;;) {
-        int highlight = -1;
-        const std::string screen = menu_text_screen(menu, &highlight);
-        web_text_screen(screen.c_str(), highlight);
+        text_highlight h;
+        const std::string screen = menu_text_screen(menu, &h);
+        web_text_screen(screen.c_str(), h.line, h.from, h.to);
         const int key = web_menu_key();
         const auto k = key >= 0 && key <= static_cast<int>(live::menu_key::other) ? static_cast<live::menu_key>(key)
                                                                                   : live::menu_key::other;
         const live::menu_outcome outcome = menu.press(k);
         if (outcome != live::menu_outcome::open) {
-            web_text_screen("", -1);  // the dialogue leaves the screen as it found it
+            web_text_screen("", -1, 0, 0);  // the dialogue leaves the screen as it found it
             return outcome;
         }
     }

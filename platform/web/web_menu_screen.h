@@ -11,9 +11,14 @@ namespace platform::web {
 inline constexpr int text_columns = 80;
 inline constexpr int text_lines = 25;
 
-// The panel's 25 lines of 80 characters as the menu stands, joined by
-// newlines; *highlight is the line of the selected entry.
-std::string menu_text_screen(const live::config_menu& menu, int* highlight);
+// Where the selected entry stands: drawn reversed.
+struct text_highlight {
+    int line = -1, from = 0, to = 0;
+};
+
+// The panel's 25 lines of 80 characters as the menu stands, each ended
+// by a newline, and where the selected entry is.
+std::string menu_text_screen(const live::config_menu& menu, text_highlight* highlight);
 
 // Draws, reads keys until the dialogue is confirmed or cancelled.
 live::menu_outcome run_web_menu(live::config_menu& menu);

@@ -53,7 +53,9 @@ async function startServer(dir) {
   return { url: `http://127.0.0.1:${port}/`, stop: () => proc.kill() };
 }
 
-async function launchBrowser(extraArgs = []) {
+// sound: true lets the page play without a click (as a visitor's click
+// would); false leaves the browser's own autoplay policy, which blocks it.
+async function launchBrowser({ sound = true, args: extraArgs = [] } = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'show-chromium-'));
   const browser = await puppeteer.launch({
     executablePath: chromiumPath,
@@ -61,8 +63,8 @@ async function launchBrowser(extraArgs = []) {
     userDataDir: profile,
     args: [
       '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update',
-      '--disable-sync', '--autoplay-policy=no-user-gesture-required', '--disable-background-timer-throttling',
-      '--disable-renderer-backgrounding', ...extraArgs,
+      '--disable-sync', '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
+      ...(sound ? ['--autoplay-policy=no-user-gesture-required'] : []), ...extraArgs,
     ],
   });
   const close = async () => {
@@ -99,3 +101,62 @@ function standinDir(dir) {
 }
 
 module.exports = { repo, webOut, nativeBin, startServer, launchBrowser, openPage, status, waitForState, standinDir };
+
+// The show's console as the native program prints it for a data folder:
+// standard output and error through one pipe, and the exit status.
+function nativeConsole(dataDir) {
+  const { spawnSync } = require('node:child_process');
+  const out = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'show-native-')), 'console.txt');
+  const fd = fs.openSync(out, 'w');
+  const r = spawnSync(path.join(nativeBin, 'show-capture'), ['--data', dataDir, '--no-progress'], { stdio: ['ignore', fd, fd] });
+  fs.closeSync(fd);
+  const text = fs.readFileSync(out, 'utf8');
+  fs.rmSync(path.dirname(out), { recursive: true, force: true });
+  return { text, status: r.status };
+}
+
+// A folder to serve: the built page as page/, fixture folders beside it.
+function siteRoot() {
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'show-site-'));
+  fs.symlinkSync(webOut, path.join(root, 'page'));
+  fs.mkdirSync(path.join(root, 'fixtures'));
+  return { root, fixtures: path.join(root, 'fixtures'), remove: () => fs.rmSync(root, { recursive: true, force: true }) };
+}
+
+// Order table, tempo and rows per pattern of an XM file.
+function xmShape(bytes) {
+  const b = Buffer.from(bytes);
+  const headerSize = b.readUInt32LE(60);
+  const songLength = b.readUInt16LE(64);
+  const patterns = b.readUInt16LE(70);
+  const speed = b.readUInt16LE(76);
+  const bpm = b.readUInt16LE(78);
+  const order = Array.from(b.subarray(80, 80 + songLength));
+  const rows = [];
+  let at = 60 + headerSize;
+  for (let p = 0; p < patterns; ++p) {
+    const patternHeader = b.readUInt32LE(at);
+    rows.push(b.readUInt16LE(at + 5));
+    at += patternHeader + b.readUInt16LE(at + 7);
+  }
+  return { order, rows, speed, bpm, rowsPerSecond: (bpm * 2) / 5 / speed };
+}
+
+module.exports.nativeConsole = nativeConsole;
+module.exports.siteRoot = siteRoot;
+module.exports.xmShape = xmShape;
+
+// The helper that writes a module of 16-row patterns (short_song.cpp),
+// compiled with the project's XM writer beside the native build.
+function shortSongProgram() {
+  const out = path.join(path.dirname(nativeBin), 'browser-tests', 'short-song');
+  const sources = [path.join(__dirname, 'short_song.cpp'), path.join(repo, 'tools', 'xm', 'xm_writer.cpp')];
+  const stale = !fs.existsSync(out) ||
+    sources.concat(path.join(repo, 'tools', 'xm', 'xm_writer.h')).some((f) => fs.statSync(f).mtimeMs > fs.statSync(out).mtimeMs);
+  if (stale) {
+    fs.mkdirSync(path.dirname(out), { recursive: true });
+    execFileSync('g++', ['-std=c++20', '-O1', '-Wall', '-Wextra', '-I' + repo, ...sources, '-o', out], { stdio: 'inherit' });
+  }
+  return out;
+}
+module.exports.shortSongProgram = shortSongProgram;

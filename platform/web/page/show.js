@@ -194,7 +194,7 @@
   // ------------------------------------------------------------ text mode
 
   let menuScreen = null; // the menu's 25 lines while it is up
-  let menuHighlight = -1;
+  let menuHighlight = { line: -1, from: 0, to: 0 };
 
   function escapeHtml(s) {
     return s.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
@@ -204,7 +204,12 @@
   function drawText() {
     if (menuScreen !== null) {
       const lines = menuScreen.split('\n').slice(0, TEXT_LINES);
-      text.innerHTML = lines.map((l, i) => (i === menuHighlight ? '<span class="hl">' + escapeHtml(l) + '</span>' : escapeHtml(l))).join('\n');
+      const h = menuHighlight;
+      text.innerHTML = lines
+        .map((l, i) => (i === h.line
+          ? escapeHtml(l.slice(0, h.from)) + '<span class="hl">' + escapeHtml(l.slice(h.from, h.to)) + '</span>' + escapeHtml(l.slice(h.to))
+          : escapeHtml(l)))
+        .join('\n');
       return;
     }
     const lines = consoleText.split('\n');
@@ -216,13 +221,13 @@
     if (!graphics) drawText();
   }
 
-  function textScreen(s, highlight) {
+  function textScreen(s, line, from, to) {
     if (s === '') {
       menuScreen = null;
       setState('running');
     } else {
       menuScreen = s;
-      menuHighlight = highlight;
+      menuHighlight = { line, from, to };
       setState('menu');
     }
     drawText();
@@ -474,6 +479,12 @@
           baseLatencyMs: audio.ctx ? 1000 * (audio.ctx.baseLatency || 0) : null }
         : null,
     }),
+    debug: () => {
+      const ctx = audio.ctx;
+      const ts = ctx && ctx.getOutputTimestamp();
+      return { now: performance.now(), st: Object.assign({}, status), heard: audioHeardFrame(), cur: ctx && ctx.currentTime,
+        tsc: ts && ts.contextTime, tsp: ts && ts.performanceTime, start: audio.startFrame, played: audio.played, sent: audio.sentFrames };
+    },
     // The 320x200 picture as drawn on the page, RGBA.
     pixels: () => Array.from(smallCtx.getImageData(0, 0, WIDTH, HEIGHT).data),
   };
