@@ -1,15 +1,20 @@
 #include "tools/capture/headless_build.h"
 
+#include <emscripten.h>
+
 #include "tools/png/png_io.h"
 
 namespace capture {
 
-bool headless_build_accepts(const options& o, std::string* error) {
-    const char* option = !o.video_path.empty() ? "--out" : !o.frames_dir.empty() ? "--frames" : !o.at.empty() ? "--at" : nullptr;
-    if (!option) return true;
-    *error = std::string(option) +
-             " is not available in the WebAssembly build (no PNG or video output); use the native show-capture";
-    return false;
+bool headless_build_accepts(options* o, std::string* error) {
+    const char* option = !o->video_path.empty() ? "--out" : !o->frames_dir.empty() ? "--frames" : !o->at.empty() ? "--at" : nullptr;
+    if (option) {
+        *error = std::string(option) +
+                 " is not available in the WebAssembly build (no PNG or video output); use the native show-capture";
+        return false;
+    }
+    if (o->progress == -1) o->progress = EM_ASM_INT({ return require('tty').isatty(2) ? 1 : 0; });
+    return true;
 }
 
 }  // namespace capture

@@ -10,7 +10,9 @@
 namespace capture {
 
 // False, with a one-line message, when the options ask for an output this
-// build cannot write.
-bool headless_build_accepts(const options& o, std::string* error);
+// build cannot write. Otherwise settles what the native program decides
+// from the terminal: under node every standard stream looks like one, so
+// whether the progress bar is on is asked of node itself.
+bool headless_build_accepts(options* o, std::string* error);
 
 }  // namespace capture

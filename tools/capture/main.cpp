@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
         return capture::usage_status;
     }
 #ifdef SHOW_CAPTURE_HEADLESS
-    if (!capture::headless_build_accepts(o, &error)) {
+    if (!capture::headless_build_accepts(&o, &error)) {
         std::fprintf(stderr, "show-capture: %s\n", error.c_str());
         return capture::usage_status;
     }
