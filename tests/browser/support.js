@@ -54,7 +54,8 @@ async function startServer(dir) {
 }
 
 // sound: true lets the page play without a click (as a visitor's click
-// would); false leaves the browser's own autoplay policy, which blocks it.
+// would); false leaves chromium's own policy, which keeps sound blocked
+// until the page has had a click.
 async function launchBrowser({ sound = true, args: extraArgs = [] } = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'show-chromium-'));
   const browser = await puppeteer.launch({
@@ -86,6 +87,19 @@ async function openPage(browser, url) {
   return { page, messages, errors: () => messages.filter((m) => m.type === 'error' || m.type === 'pageerror') };
 }
 
+// Waits for a console message matching `pattern` without running anything
+// in the page (puppeteer's evaluations count as a user's gesture, which
+// would let the page play sound).
+async function waitForConsole(messages, pattern, ms) {
+  const until = Date.now() + ms;
+  for (;;) {
+    const m = messages.find((x) => pattern.test(x.text));
+    if (m) return m.text;
+    if (Date.now() > until) throw new Error('no console message matching ' + pattern);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
 const status = (page) => page.evaluate(() => window.show.status());
 
 async function waitForState(page, states, ms) {
@@ -100,7 +114,7 @@ function standinDir(dir) {
   return dir;
 }
 
-module.exports = { repo, webOut, nativeBin, startServer, launchBrowser, openPage, status, waitForState, standinDir };
+module.exports = { repo, webOut, nativeBin, startServer, launchBrowser, openPage, waitForConsole, status, waitForState, standinDir };
 
 // The show's console as the native program prints it for a data folder:
 // standard output and error through one pipe, and the exit status.

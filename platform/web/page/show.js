@@ -33,8 +33,11 @@
   }
   setState('loading');
 
+  // The page's notes go to the console too, where a test can wait for
+  // them without touching the page.
   function say(message) {
     note.textContent = message;
+    if (message) console.info('show: ' + message);
   }
 
   // ------------------------------------------------------------ the data
@@ -485,8 +488,22 @@
       return { now: performance.now(), st: Object.assign({}, status), heard: audioHeardFrame(), cur: ctx && ctx.currentTime,
         tsc: ts && ts.contextTime, tsp: ts && ts.performanceTime, start: audio.startFrame, played: audio.played, sent: audio.sentFrames };
     },
-    // The 320x200 picture as drawn on the page, RGBA.
+    // The 320x200 picture as drawn on the page, RGBA: from the frame's own
+    // canvas, and read back from the screen's canvas at the middle of each
+    // of its (whole-number sized) pixels.
     pixels: () => Array.from(smallCtx.getImageData(0, 0, WIDTH, HEIGHT).data),
+    screenPixels: () => {
+      const step = screen.width / WIDTH;
+      const all = screenCtx.getImageData(0, 0, screen.width, screen.height).data;
+      const out = new Array(WIDTH * HEIGHT * 4);
+      for (let y = 0; y < HEIGHT; ++y) {
+        for (let x = 0; x < WIDTH; ++x) {
+          const at = 4 * ((y * step + (step >> 1)) * screen.width + x * step + (step >> 1));
+          for (let c = 0; c < 4; ++c) out[4 * (y * WIDTH + x) + c] = all[at + c];
+        }
+      }
+      return out;
+    },
   };
 
   (async function boot() {
