@@ -20,6 +20,10 @@ cmake --build build-sanitize -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
 
+echo "== the WebAssembly build against the native one (hashes, timeline, WAV, failure paths)"
+bash scripts/web.sh build
+bash tests/web/compare_native_wasm.sh build build-web
+
 echo "== the page in a real browser (Debian's chromium, headless, driven by puppeteer-core)"
 # The page is built into build-web/ by scripts/web.sh build (again: only
 # what changed is rebuilt); the tests compare it with the native build.
