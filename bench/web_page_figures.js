@@ -23,6 +23,9 @@ const windowed = args.includes('--windowed');
 const query = option('--query', '');
 const logFile = option('--log', null);
 const screenshot = option('--screenshot', null);
+// Stop after this many seconds of the show instead of at its end (for a
+// quick look; the figures are for the whole show).
+const seconds = Number(option('--seconds', 0));
 
 const CLOCK_TICKS = 100; // USER_HZ on Linux
 
@@ -48,7 +51,9 @@ function processTree(root) {
 
 function kindOf(pid) {
   try {
-    const cmd = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0');
+    // Chromium rewrites the titles of its children: arguments may be
+    // joined by spaces.
+    const cmd = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').split(/[\0 ]/);
     const type = (cmd.find((a) => a.startsWith('--type=')) || '--type=browser').slice(7);
     const sub = cmd.find((a) => a.startsWith('--utility-sub-type='));
     return sub ? `${type}:${sub.slice(19).replace(/\.mojom\..*/, '')}` : type;
@@ -86,7 +91,7 @@ function cpuByKind(root) {
   // Chromium's own autoplay policy: the click on Start lets the sound play.
   const browser = await puppeteer.launch({
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: !windowed, userDataDir: profile,
-    defaultViewport: windowed ? null : { width: 1280, height: 960 },
+    defaultViewport: windowed ? null : { width: Number(process.env.VW || 1280), height: Number(process.env.VH || 960) },
     args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update',
       '--disable-sync', '--window-size=1280,1000', '--window-position=0,0'],
   });
@@ -117,11 +122,12 @@ function cpuByKind(root) {
   const startBytes = bytes;
   const startFiles = files.slice();
   if (screenshot) {
-    await page.waitForFunction(() => window.show.status().call >= 9, { timeout: 60000, polling: 200 });
+    await support.pollUntil(page, () => window.show.status().call >= 9, null, 60000);
     await new Promise((r) => setTimeout(r, 1500));
     await page.screenshot({ path: screenshot });
   }
-  await page.waitForFunction(() => ['ended', 'failed'].includes(window.show.status().state), { timeout: 400000, polling: 500 });
+  if (seconds > 0) await new Promise((r) => setTimeout(r, seconds * 1000));
+  else await support.waitForState(page, ['ended', 'failed'], 400000);
   const wall = (Date.now() - t0) / 1000;
   const after = cpuByKind(browserPid);
   const result = await page.evaluate(() => ({ status: window.show.status(), figures: window.show.figures(), log: window.show.timingLog() }));

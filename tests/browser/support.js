@@ -102,8 +102,20 @@ async function waitForConsole(messages, pattern, ms) {
 
 const status = (page) => page.evaluate(() => window.show.status());
 
+// Evaluates `fn(arg)` in the page every `every` ms until it is true. Long
+// waits are polled from here: one evaluation that waits in the page may
+// not outlast puppeteer's protocol timeout.
+async function pollUntil(page, fn, arg, ms, every = 100) {
+  const until = Date.now() + ms;
+  for (;;) {
+    if (await page.evaluate(fn, arg)) return;
+    if (Date.now() > until) throw new Error(`waited ${ms} ms in vain for ${fn}`);
+    await new Promise((r) => setTimeout(r, every));
+  }
+}
+
 async function waitForState(page, states, ms) {
-  await page.waitForFunction((s) => s.includes(window.show.status().state), { timeout: ms, polling: 100 }, states);
+  await pollUntil(page, (s) => s.includes(window.show.status().state), states, ms);
   return status(page);
 }
 
@@ -114,7 +126,9 @@ function standinDir(dir) {
   return dir;
 }
 
-module.exports = { repo, webOut, nativeBin, startServer, launchBrowser, openPage, waitForConsole, status, waitForState, standinDir };
+module.exports = {
+  repo, webOut, nativeBin, startServer, launchBrowser, openPage, waitForConsole, pollUntil, status, waitForState, standinDir,
+};
 
 // The show's console as the native program prints it for a data folder:
 // standard output and error through one pipe, and the exit status.

@@ -55,7 +55,7 @@ test('the whole show plays to its end, silent, with the still picture as native 
     assert.match(await page.$eval('#note', (n) => n.textContent), /^Silent: the browser did not let/);
     assert.equal((await s.status(page)).state, 'running');
 
-    await page.waitForFunction((c) => window.show.status().call === c, { timeout: 300000, polling: 200 }, STILL_PICTURE_CALL);
+    await s.pollUntil(page, (c) => window.show.status().call === c, STILL_PICTURE_CALL, 300000, 200);
     // A few retraces for the picture to be drawn and painted.
     const r0 = (await s.status(page)).retrace;
     await page.waitForFunction((r) => window.show.status().retrace > r + 20, { timeout: 10000 }, r0);

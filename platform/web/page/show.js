@@ -125,14 +125,23 @@
   const palette = new Uint8Array(768);
   const lut = new Uint32Array(256);
   let frameDirty = false;
+  let frameDrawnOnce = false;
   let layoutDirty = true;
   let graphics = false;
   const screenCtx = screen.getContext('2d');
 
+  function same(a, b) {
+    for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) return false;
+    return true;
+  }
+
+  // A frame that is the same as the one on screen is not drawn again: a
+  // still picture costs nothing after its first frame.
   function present(retrace, frameIndices, frameRgb) {
+    status.retrace = retrace;
+    if (frameDrawnOnce && same(frameIndices, indices) && same(frameRgb, palette)) return;
     indices.set(frameIndices);
     palette.set(frameRgb);
-    status.retrace = retrace;
     frameDirty = true;
   }
 
@@ -145,14 +154,15 @@
   }
 
   // The 4:3 picture as large as the stage allows, centred; the stage's
-  // black shows around it. The canvas holds the frame at a whole multiple
-  // of its pixels (sharp), and the browser scales that smoothly to fit.
+  // black shows around it. The canvas holds the frame at the largest whole
+  // multiple of its pixels that is not taller than the picture (sharp), and
+  // the browser scales that smoothly to fit.
   function layout() {
     const w = stage.clientWidth;
     const h = stage.clientHeight;
     const boxW = Math.min(w, (h * 4) / 3);
     const boxH = (boxW * 3) / 4;
-    const step = Math.max(1, Math.ceil((boxH * (window.devicePixelRatio || 1)) / HEIGHT));
+    const step = Math.max(1, Math.floor((boxH * (window.devicePixelRatio || 1)) / HEIGHT));
     if (screen.width !== WIDTH * step) screen.width = WIDTH * step;
     if (screen.height !== HEIGHT * step) screen.height = HEIGHT * step;
     Object.assign(screen.style, {
@@ -179,6 +189,7 @@
     }
     for (let i = 0; i < WIDTH * HEIGHT; ++i) pixels[i] = lut[indices[i]];
     smallCtx.putImageData(image, 0, 0);
+    frameDrawnOnce = true;
     screenCtx.imageSmoothingEnabled = false;
     screenCtx.drawImage(small, 0, 0, screen.width, screen.height);
     if (firstFrameTime === null && musicHeard && clickTime !== null) firstFrameTime = performance.now() - clickTime;
@@ -289,7 +300,7 @@
 
   const audio = {
     ctx: null, node: null, rate: 48000, channels: 2, startFrame: null, underruns: 0, underrunFrames: 0, played: 0,
-    sentFrames: 0,
+    sentFrames: 0, outputLatencyMs: 0, baseLatencyMs: 0,
   };
 
   function soundAvailable() {
@@ -357,7 +368,11 @@
   }
 
   function audioClose() {
-    if (audio.ctx) audio.ctx.close();
+    if (audio.ctx) {
+      audio.outputLatencyMs = audioOutputLatencyMs();
+      audio.baseLatencyMs = 1000 * (audio.ctx.baseLatency || 0);
+      audio.ctx.close();
+    }
     audio.ctx = null;
     audio.node = null;
   }
@@ -478,8 +493,9 @@
       clickToFirstFrameMs: firstFrameTime,
       audio: audio.ctx || audio.sentFrames
         ? { rate: audio.rate, sentFrames: audio.sentFrames, played: audio.played, underruns: audio.underruns,
-          underrunFrames: audio.underrunFrames, outputLatencyMs: audioOutputLatencyMs(),
-          baseLatencyMs: audio.ctx ? 1000 * (audio.ctx.baseLatency || 0) : null }
+          underrunFrames: audio.underrunFrames,
+          outputLatencyMs: audio.ctx ? audioOutputLatencyMs() : audio.outputLatencyMs,
+          baseLatencyMs: audio.ctx ? 1000 * (audio.ctx.baseLatency || 0) : audio.baseLatencyMs }
         : null,
     }),
     debug: () => {
