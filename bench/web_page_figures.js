@@ -122,8 +122,9 @@ function cpuByKind(root) {
   const startBytes = bytes;
   const startFiles = files.slice();
   if (screenshot) {
-    await support.pollUntil(page, () => window.show.status().call >= 9, null, 60000);
-    await new Promise((r) => setTimeout(r, 1500));
+    // In the first zoom banner, its trails well grown.
+    await support.pollUntil(page, () => window.show.status().call >= 7, null, 60000);
+    await new Promise((r) => setTimeout(r, 4000));
     await page.screenshot({ path: screenshot });
   }
   if (seconds > 0) await new Promise((r) => setTimeout(r, seconds * 1000));

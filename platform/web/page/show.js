@@ -124,7 +124,6 @@
   const indices = new Uint8Array(WIDTH * HEIGHT);
   const palette = new Uint8Array(768);
   const lut = new Uint32Array(256);
-  let frameDirty = false;
   let frameDrawnOnce = false;
   let layoutDirty = true;
   let graphics = false;
@@ -135,14 +134,17 @@
     return true;
   }
 
-  // A frame that is the same as the one on screen is not drawn again: a
+  // A frame is drawn as it is handed over, right after the retrace the
+  // show waited for: the show has the rest of the retrace for its own
+  // drawing, and no paint falls on the moment a retrace wait is due. A
+  // frame that is the same as the one on screen is not drawn again: a
   // still picture costs nothing after its first frame.
   function present(retrace, frameIndices, frameRgb) {
     status.retrace = retrace;
     if (frameDrawnOnce && same(frameIndices, indices) && same(frameRgb, palette)) return;
     indices.set(frameIndices);
     palette.set(frameRgb);
-    frameDirty = true;
+    drawFrame();
   }
 
   function graphicsMode(on) {
@@ -175,15 +177,8 @@
     });
   }
 
-  function paint() {
-    requestAnimationFrame(paint);
-    if (layoutDirty) {
-      layout();
-      layoutDirty = false;
-      frameDirty = true;
-    }
-    if (!frameDirty || !graphics) return;
-    frameDirty = false;
+  function drawFrame() {
+    if (!graphics) return;
     for (let e = 0; e < 256; ++e) {
       lut[e] = 0xff000000 | (palette[3 * e + 2] << 16) | (palette[3 * e + 1] << 8) | palette[3 * e];
     }
@@ -193,6 +188,15 @@
     screenCtx.imageSmoothingEnabled = false;
     screenCtx.drawImage(small, 0, 0, screen.width, screen.height);
     if (firstFrameTime === null && musicHeard && clickTime !== null) firstFrameTime = performance.now() - clickTime;
+  }
+
+  // Only a change of the page's size waits for an animation frame.
+  function paint() {
+    requestAnimationFrame(paint);
+    if (!layoutDirty) return;
+    layout();
+    layoutDirty = false;
+    drawFrame();
   }
   requestAnimationFrame(paint);
   window.addEventListener('resize', () => (layoutDirty = true));
@@ -310,6 +314,7 @@
   const delay = (ms) => new Promise((r) => setTimeout(r, ms));
 
   async function audioOpen(rate, channels, bits, silentReason) {
+    audio.outputLatencyMs = audio.baseLatencyMs = 0;
     audio.rate = rate;
     audio.channels = channels;
     audio.startFrame = null;
@@ -369,7 +374,7 @@
 
   function audioClose() {
     if (audio.ctx) {
-      audio.outputLatencyMs = audioOutputLatencyMs();
+      audio.outputLatencyMs = 1000 * (audio.ctx.outputLatency || audio.ctx.baseLatency || 0);
       audio.baseLatencyMs = 1000 * (audio.ctx.baseLatency || 0);
       audio.ctx.close();
     }
@@ -397,7 +402,7 @@
 
   function audioOutputLatencyMs() {
     const ctx = audio.ctx;
-    if (!ctx) return 0;
+    if (!ctx) return audio.outputLatencyMs;
     return 1000 * (ctx.outputLatency || ctx.baseLatency || 0);
   }
 
