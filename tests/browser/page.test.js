@@ -99,6 +99,25 @@ describe('the page', () => {
     });
   }
 
+  test('"Open your own files" plays the files picked, read in the page', async () => {
+    // The picked data file is cut short: the show's message tells that it
+    // was the one read, and nothing but the page itself was fetched.
+    const { page, messages } = await s.openPage(chromium.browser, server.url + 'page/');
+    const requests = [];
+    page.on('request', (r) => requests.push(r.url()));
+    await page.waitForSelector('#start:not([disabled])');
+    const input = await page.$('#files');
+    await input.uploadFile(path.join(site.fixtures, 'short-data', 'salvek.dat'), path.join(standin, 'rof-dabb.xm'));
+    await page.waitForFunction(() => document.getElementById('note').textContent.startsWith('Your files'));
+    await page.click('#start');
+    const st = await s.waitForState(page, ['failed', 'ended'], 30000);
+    assert.equal(st.state, 'failed');
+    assert.equal(await page.evaluate(() => window.show.consoleText()), s.nativeConsole(path.join(site.fixtures, 'short-data')).text);
+    assert.deepEqual(requests.filter((u) => !u.startsWith(server.url + 'page/')), []);
+    assert.deepEqual(messages.filter((m) => m.type === 'error'), []);
+    await page.close();
+  });
+
   test('?data= takes only a folder of the same site', async () => {
     for (const bad of ['https://example.com/', '//example.com/x/', '/etc/', 'a\\b/']) {
       const { page } = await s.openPage(chromium.browser, server.url + 'page/?autoplay=1&data=' + encodeURIComponent(bad));
