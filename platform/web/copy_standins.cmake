@@ -11,7 +11,7 @@ if(NOT EXISTS ${from}/salvek.dat OR NOT EXISTS ${from}/rof-dabb.xm)
                           ${CMAKE_COMMAND} -S ${SOURCE} -B ${BUILD} -DCMAKE_BUILD_TYPE=RelWithDebInfo
                   OUTPUT_QUIET RESULT_VARIABLE configured)
   if(configured EQUAL 0)
-    execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD} --target standin_files -j2
+    execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD} --target standin_files
                     OUTPUT_QUIET RESULT_VARIABLE built)
   endif()
 endif()
