@@ -52,13 +52,11 @@ awk '
   $1 == "wasm" {
     printf "round %d: native %6.2f s wall %6.2f s CPU | WebAssembly %6.2f s wall %6.2f s CPU | ratio %4.2fx wall %4.2fx CPU\n",
       ++r, nw, nc, $2, $3, $2 / nw, $3 / nc
-    rw[r] = $2 / nw; rc[r] = $3 / nc
-  }
-  END {
-    n = asort(rw); asort(rc)
-    m = int((n + 1) / 2)
-    printf "median ratio: %.2fx wall, %.2fx CPU\n", rw[m], rc[m]
   }' "$out/runs"
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+wall=$(awk '$1 == "native" { n = $2 } $1 == "wasm" { print $2 / n }' "$out/runs" | median)
+cpu=$(awk '$1 == "native" { n = $3 } $1 == "wasm" { print $3 / n }' "$out/runs" | median)
+printf "median ratio, WebAssembly to native: %.2fx wall, %.2fx CPU\n" "$wall" "$cpu"
 
 echo "== sizes in $web"
 for f in "$web"/*.wasm "$web"/*.js; do

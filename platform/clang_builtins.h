@@ -17,12 +17,14 @@ inline Vector show_builtin_shuffle(Vector a, Vector b, Mask mask) {
     constexpr int n = static_cast<int>(sizeof(Vector) / sizeof(a[0]));
 #if defined(__wasm_simd128__)
     if constexpr (n == 16 && sizeof(Vector) == 16) {
-        // i8x16.swizzle gives 0 for an index past 15: a fills the lanes
-        // that pick 0..15, b those that pick 16..31.
+        // Both sources swizzled by the low four bits, then each lane taken
+        // from a or b by bit 4. (Indices stay within 0..15: what a swizzle
+        // does past 15 is not left to the optimiser's constant folding.)
         const v128_t m = __builtin_bit_cast(v128_t, mask) & wasm_i8x16_splat(31);
-        const v128_t from_a = wasm_i8x16_swizzle(__builtin_bit_cast(v128_t, a), m);
-        const v128_t from_b = wasm_i8x16_swizzle(__builtin_bit_cast(v128_t, b), wasm_i8x16_sub(m, wasm_i8x16_splat(16)));
-        return __builtin_bit_cast(Vector, wasm_v128_or(from_a, from_b));
+        const v128_t lane = m & wasm_i8x16_splat(15);
+        const v128_t from_a = wasm_i8x16_swizzle(__builtin_bit_cast(v128_t, a), lane);
+        const v128_t from_b = wasm_i8x16_swizzle(__builtin_bit_cast(v128_t, b), lane);
+        return __builtin_bit_cast(Vector, wasm_v128_bitselect(from_a, from_b, wasm_i8x16_lt(m, wasm_i8x16_splat(16))));
     }
 #endif
     Vector r = a;
