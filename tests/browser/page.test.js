@@ -95,6 +95,13 @@ describe('the page', () => {
       // The text panel shows it, and the page offers another go.
       assert.ok((await page.$eval('#text', (t) => t.textContent)).includes(text.trim().split('\n').pop()));
       assert.equal(await page.$eval('#again', (b) => b.hidden), false);
+      // Play again: a fresh instance of the show, which fails the same way
+      // once more, and says so once.
+      assert.equal(await page.evaluate(() => window.show.runs()), 1);
+      await page.click('#again');
+      await s.pollUntil(page, () => window.show.runs() === 2 && window.show.exitStatus() !== null, null, 30000);
+      assert.equal((await s.status(page)).state, 'failed');
+      assert.equal(await page.evaluate(() => window.show.consoleText()), native.text);
       await page.close();
     });
   }

@@ -445,9 +445,12 @@
     },
   };
 
+  let runs = 0;
+
   async function start() {
     if (running) return;
     running = true;
+    ++runs;
     clickTime = performance.now();
     firstFrameTime = null;
     musicHeard = false;
@@ -463,16 +466,24 @@
     const pace = params.get('pace');
     const noSound = params.get('sound') === 'none';
     // Every start is a fresh instance: the show's state is its own.
-    instance = await createShowModule({
-      page,
-      noInitialRun: true,
-      print: (s) => console.log(s),
-      printErr: (s) => console.log(s),
-      preRun: [(m) => {
-        if (pace) m.ENV.SHOW_PACE = pace;
-        if (noSound) m.ENV.SHOW_NO_SOUND = '1';
-      }],
-    });
+    try {
+      instance = await createShowModule({
+        page,
+        noInitialRun: true,
+        print: (s) => console.log(s),
+        printErr: (s) => console.log(s),
+        preRun: [(m) => {
+          if (pace) m.ENV.SHOW_PACE = pace;
+          if (noSound) m.ENV.SHOW_NO_SOUND = '1';
+        }],
+      });
+    } catch (e) {
+      running = false;
+      setState('failed');
+      say('The show could not be loaded: ' + e);
+      againButton.hidden = false;
+      return;
+    }
     instance.FS.mkdir('/show');
     for (const name of Object.keys(files)) {
       if (files[name]) instance.FS.writeFile('/show/' + name, files[name]);
@@ -491,6 +502,7 @@
     timingLog: () => timingLog,
     consoleText: () => consoleText,
     exitStatus: () => exitStatus,
+    runs: () => runs, // starts of the show in this page
     start,
     // What the page measured: the click to the first frame with the
     // music playing, and the sound output's counters.
@@ -503,12 +515,6 @@
           baseLatencyMs: audio.ctx ? 1000 * (audio.ctx.baseLatency || 0) : audio.baseLatencyMs }
         : null,
     }),
-    debug: () => {
-      const ctx = audio.ctx;
-      const ts = ctx && ctx.getOutputTimestamp();
-      return { now: performance.now(), st: Object.assign({}, status), heard: audioHeardFrame(), cur: ctx && ctx.currentTime,
-        tsc: ts && ts.contextTime, tsp: ts && ts.performanceTime, start: audio.startFrame, played: audio.played, sent: audio.sentFrames };
-    },
     // The 320x200 picture as drawn on the page, RGBA: from the frame's own
     // canvas, and read back from the screen's canvas at the middle of each
     // of its (whole-number sized) pixels.
