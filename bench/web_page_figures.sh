@@ -46,6 +46,9 @@ fi
 
 node "$here/web_page_figures.js" "${args[@]}"
 python3 "$here/live_timing_figures.py" "$work/timing.log" | grep -v '^audio: '
+# The feed: the least it was ahead of what was heard, the longest the show
+# went without looking at it.
+awk '$1 == "S" && ($2 == "audio_min_ahead_ms" || $2 == "audio_max_gap_ms") {print "audio feed: " $2 " " $3}' "$work/timing.log"
 
 if [ "$mode" = windowed ]; then
   sleep 1

@@ -34,6 +34,7 @@ void web_audio::start(music_player* player, std::int64_t now_ns) {
     player_ = player;
     start_ns_ = now_ns;
     rendered_ = 0;
+    last_pump_ns_ = -1;
     feed_.reset(format_, player);
     pump(now_ns);
 }
@@ -76,6 +77,8 @@ void web_audio::render(std::size_t frames, bool send) {
 
 void web_audio::pump(std::int64_t now_ns) {
     if (!player_) return;
+    if (last_pump_ns_ >= 0) stats_.max_gap_ns = std::max(stats_.max_gap_ns, now_ns - last_pump_ns_);
+    last_pump_ns_ = now_ns;
     const std::uint64_t heard = heard_frame(now_ns);
     const auto rate = static_cast<std::uint64_t>(format_.rate);
     if (silent_) {
@@ -84,10 +87,7 @@ void web_audio::pump(std::int64_t now_ns) {
         return;
     }
     const std::int64_t ahead = static_cast<std::int64_t>(rendered_) - static_cast<std::int64_t>(heard);
-    if (stats_.chunks > 0) {
-        stats_.max_ahead_frames = std::max(stats_.max_ahead_frames, ahead);
-        if (stats_.min_ahead_frames < 0 || ahead < stats_.min_ahead_frames) stats_.min_ahead_frames = ahead;
-    }
+    if (stats_.chunks > 0 && (stats_.min_ahead_frames < 0 || ahead < stats_.min_ahead_frames)) stats_.min_ahead_frames = ahead;
     const auto target = static_cast<std::int64_t>(ahead_seconds * format_.rate);
     if (ahead >= target) return;
     // Whole blocks of 512 frames; the first time the full lead at once.

@@ -18,7 +18,7 @@ struct web_audio_stats {
     std::uint64_t frames = 0;        // rendered
     std::int64_t max_render_ns = 0;  // longest rendering of one chunk
     std::int64_t total_render_ns = 0;
-    std::int64_t max_ahead_frames = 0;
+    std::int64_t max_gap_ns = 0;         // longest time between two looks at what is due
     std::int64_t min_ahead_frames = -1;  // least rendered ahead of the heard frame, once playing
 };
 
@@ -59,6 +59,7 @@ private:
     bool silent_ = true;
     std::int64_t start_ns_ = 0;
     std::uint64_t rendered_ = 0;
+    std::int64_t last_pump_ns_ = -1;
     std::vector<std::uint8_t> raw_;
     std::vector<float> floats_;
     web_audio_stats stats_;

@@ -177,7 +177,7 @@ void web_backend::finish() {
         log_.summary("audio_frames", static_cast<double>(audio.frames));
         log_.summary("audio_max_render_ms", ms(audio.max_render_ns));
         log_.summary("audio_mean_render_ms", ms(audio.total_render_ns) / static_cast<double>(chunks));
-        log_.summary("audio_max_gap_ms", 0);
+        log_.summary("audio_max_gap_ms", ms(audio.max_gap_ns));
         log_.summary("audio_late_buffers", underruns);
         log_.summary("audio_underruns", underruns);
         log_.summary("audio_min_ahead_ms", audio.min_ahead_frames < 0 ? -1.0 : 1000.0 * static_cast<double>(audio.min_ahead_frames) / rate);
