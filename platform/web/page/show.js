@@ -25,7 +25,7 @@
   let exitStatus = null;
   let clickTime = null;
   let firstFrameTime = null;
-  let musicHeard = false; // the show has polled the playing music
+  let musicHeard = false; // the music has started
 
   function setState(s) {
     status.state = s;
