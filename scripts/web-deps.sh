@@ -12,7 +12,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-openmpt_version=0.6.9
 openmpt_debian_version=0.6.9-1
 mirror=http://deb.debian.org/debian
 suite=bookworm
