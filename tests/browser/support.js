@@ -49,8 +49,11 @@ async function startServer(dir) {
   const proc = spawn('python3', ['-m', 'http.server', '--bind', '127.0.0.1', String(port), '--directory', dir], {
     stdio: 'ignore',
   });
+  // Not left behind when the tests end early.
+  const stop = () => proc.kill();
+  process.on('exit', stop);
   await waitForPort(port, 10000);
-  return { url: `http://127.0.0.1:${port}/`, stop: () => proc.kill() };
+  return { url: `http://127.0.0.1:${port}/`, stop };
 }
 
 // sound: true lets the page play without a click (as a visitor's click
