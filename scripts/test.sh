@@ -19,3 +19,25 @@ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHOW_SANITIZE=O
 cmake --build build-sanitize -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
+
+echo "== the WebAssembly build against the native one (hashes, timeline, WAV, failure paths)"
+bash scripts/web.sh build
+bash tests/web/compare_native_wasm.sh build build-web
+
+echo "== the page in a real browser (Debian's chromium, headless, driven by puppeteer-core)"
+# The page is built into build-web/ by scripts/web.sh build (again: only
+# what changed is rebuilt); the tests compare it with the native build.
+bash scripts/web.sh build
+browser_packages=(chromium npm python3 g++)
+missing=()
+for p in "${browser_packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+  if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
+  "${sudo[@]}" apt-get update -q
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+(cd tests/browser && npm ci --no-audit --no-fund --loglevel=error)
+SHOW_WEB_OUT="$PWD/build-web" SHOW_NATIVE_BIN="$PWD/build/bin" \
+  node --test --test-concurrency=1 tests/browser/*.test.js

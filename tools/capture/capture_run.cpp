@@ -15,6 +15,9 @@
 #include "show/data_layout.h"
 #include "show/run_show.h"
 #include "tools/capture/frame_hash.h"
+#ifdef SHOW_CAPTURE_HEADLESS
+#include "tools/capture/headless_build.h"
+#endif
 #include "tools/capture/frame_scaler.h"
 #include "tools/capture/frame_time.h"
 #include "tools/capture/progress_bar.h"
@@ -440,6 +443,12 @@ int capture_main(const std::vector<std::string>& args) {
         std::fprintf(stderr, "show-capture: %s\n", error.c_str());
         return usage_status;
     }
+#ifdef SHOW_CAPTURE_HEADLESS
+    if (!headless_build_accepts(&o, &error)) {
+        std::fprintf(stderr, "show-capture: %s\n", error.c_str());
+        return usage_status;
+    }
+#endif
     if (o.help) {
         std::fputs(usage_text(), stdout);
         return 0;

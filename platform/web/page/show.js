@@ -1,0 +1,547 @@
+// The page around the show: loads the data, starts an instance of the
+// show (show-page.js, WebAssembly), draws the frames it presents, plays the
+// music it renders, hands it the menu's keys and tells how it stands.
+'use strict';
+(function () {
+  const params = new URLSearchParams(location.search);
+  const el = (id) => document.getElementById(id);
+  const stage = el('stage');
+  const screen = el('screen');
+  const text = el('text');
+  const startButton = el('start');
+  const againButton = el('again');
+  const note = el('note');
+
+  const WIDTH = 320;
+  const HEIGHT = 200;
+  const TEXT_COLUMNS = 80;
+  const TEXT_LINES = 25;
+
+  // ------------------------------------------------------------ status
+
+  const status = { state: 'loading', retrace: 0, position: 0, pattern: 0, row: 0, call: 0 };
+  let consoleText = '';
+  let timingLog = null;
+  let exitStatus = null;
+  let clickTime = null;
+  let firstFrameTime = null;
+  let musicHeard = false; // the music has started
+
+  function setState(s) {
+    status.state = s;
+    document.body.dataset.state = s;
+  }
+  setState('loading');
+
+  // The page's notes go to the console too, where a test can wait for
+  // them without touching the page.
+  function say(message) {
+    note.textContent = message;
+    if (message) console.info('show: ' + message);
+  }
+
+  // ------------------------------------------------------------ the data
+
+  // ?data=PREFIX: the folder of salvek.dat and rof-dabb.xm, as a relative
+  // path on this site only: no scheme, no host, no backslash.
+  function dataPrefix() {
+    const p = params.get('data');
+    if (p === null || p === '') return { prefix: '' };
+    if (/^[a-zA-Z][a-zA-Z0-9+.-]*:/.test(p) || p.startsWith('//') || p.startsWith('/') || p.includes('\\')) {
+      return { error: 'data=' + p + ' is not a folder of this site (use a relative path such as data=other/)' };
+    }
+    const prefix = p.endsWith('/') ? p : p + '/';
+    if (new URL(prefix, location.href).origin !== location.origin) return { error: 'data=' + p + ' leaves this site' };
+    return { prefix };
+  }
+
+  let files = { 'salvek.dat': null, 'rof-dabb.xm': null };
+
+  // A file that cannot be fetched is left out: the show then says what
+  // is missing, as it does anywhere else.
+  async function fetchFile(url) {
+    try {
+      const r = await fetch(url);
+      if (!r.ok) return null;
+      return new Uint8Array(await r.arrayBuffer());
+    } catch (e) {
+      return null;
+    }
+  }
+
+  async function loadDefaultFiles() {
+    const d = dataPrefix();
+    if (d.error) {
+      say(d.error);
+      return false;
+    }
+    const [dat, xm] = await Promise.all([fetchFile(d.prefix + 'salvek.dat'), fetchFile(d.prefix + 'rof-dabb.xm')]);
+    files = { 'salvek.dat': dat, 'rof-dabb.xm': xm };
+    return true;
+  }
+
+  // Files of the visitor's own: the module is the one named .xm (or, of
+  // two, the one that is not .dat). Read here, never sent anywhere.
+  async function takeOwnFiles(list) {
+    const chosen = Array.from(list).slice(0, 2);
+    if (chosen.length === 0) return;
+    let dat = chosen.find((f) => /\.dat$/i.test(f.name));
+    let xm = chosen.find((f) => f !== dat && /\.xm$/i.test(f.name));
+    if (!xm && chosen.length === 2) xm = chosen.find((f) => f !== dat);
+    if (!dat && chosen.length === 2) dat = chosen.find((f) => f !== xm);
+    if (dat) files['salvek.dat'] = new Uint8Array(await dat.arrayBuffer());
+    if (xm) files['rof-dabb.xm'] = new Uint8Array(await xm.arrayBuffer());
+    say('Your files: ' + [dat && dat.name + ' as salvek.dat', xm && xm.name + ' as rof-dabb.xm'].filter(Boolean).join(', ') +
+        '. Press Start.');
+    if (status.state === 'loading' || status.state === 'ended' || status.state === 'failed') {
+      startButton.disabled = false;
+      startButton.textContent = 'Start';
+      startButton.hidden = false;
+      againButton.hidden = true;
+    }
+  }
+
+  el('files').addEventListener('change', (e) => takeOwnFiles(e.target.files));
+  document.addEventListener('dragover', (e) => {
+    e.preventDefault();
+    document.body.classList.add('dragging');
+  });
+  document.addEventListener('dragleave', () => document.body.classList.remove('dragging'));
+  document.addEventListener('drop', (e) => {
+    e.preventDefault();
+    document.body.classList.remove('dragging');
+    takeOwnFiles(e.dataTransfer.files);
+  });
+
+  // ------------------------------------------------------------ the picture
+
+  const small = document.createElement('canvas'); // 320x200, one pixel each
+  small.width = WIDTH;
+  small.height = HEIGHT;
+  const smallCtx = small.getContext('2d');
+  const image = smallCtx.createImageData(WIDTH, HEIGHT);
+  const pixels = new Uint32Array(image.data.buffer);
+  const indices = new Uint8Array(WIDTH * HEIGHT);
+  const palette = new Uint8Array(768);
+  const lut = new Uint32Array(256);
+  let frameDrawnOnce = false;
+  let layoutDirty = true;
+  let graphics = false;
+  const screenCtx = screen.getContext('2d');
+
+  function same(a, b) {
+    for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) return false;
+    return true;
+  }
+
+  // A frame is drawn as it is handed over, right after the retrace the
+  // show waited for: the show has the rest of the retrace for its own
+  // drawing, and no paint falls on the moment a retrace wait is due. A
+  // frame that is the same as the one on screen is not drawn again: a
+  // still picture costs nothing after its first frame.
+  function present(retrace, frameIndices, frameRgb) {
+    status.retrace = retrace;
+    if (frameDrawnOnce && same(frameIndices, indices) && same(frameRgb, palette)) return;
+    indices.set(frameIndices);
+    palette.set(frameRgb);
+    drawFrame();
+  }
+
+  function graphicsMode(on) {
+    graphics = on;
+    screen.hidden = !on;
+    text.hidden = on;
+    layoutDirty = true;
+    if (!on) drawText();
+  }
+
+  // The 4:3 picture as large as the stage allows, centred; the stage's
+  // black shows around it. The canvas holds the frame at the largest whole
+  // multiple of its pixels that is not taller than the picture (sharp), and
+  // the browser scales that smoothly to fit.
+  function layout() {
+    const w = stage.clientWidth;
+    const h = stage.clientHeight;
+    const boxW = Math.min(w, (h * 4) / 3);
+    const boxH = (boxW * 3) / 4;
+    const step = Math.max(1, Math.floor((boxH * (window.devicePixelRatio || 1)) / HEIGHT));
+    if (screen.width !== WIDTH * step) screen.width = WIDTH * step;
+    if (screen.height !== HEIGHT * step) screen.height = HEIGHT * step;
+    Object.assign(screen.style, {
+      width: boxW + 'px', height: boxH + 'px', left: (w - boxW) / 2 + 'px', top: (h - boxH) / 2 + 'px',
+    });
+    // The text mode: 80x25 characters filling the same 4:3 box.
+    const font = Math.max(6, Math.floor(Math.min(boxW / (TEXT_COLUMNS * 0.6), boxH / (TEXT_LINES * 1.2))));
+    Object.assign(text.style, {
+      fontSize: font + 'px', left: (w - boxW) / 2 + 'px', top: (h - boxH) / 2 + 'px', width: boxW + 'px', height: boxH + 'px',
+    });
+  }
+
+  function drawFrame() {
+    if (!graphics) return;
+    for (let e = 0; e < 256; ++e) {
+      lut[e] = 0xff000000 | (palette[3 * e + 2] << 16) | (palette[3 * e + 1] << 8) | palette[3 * e];
+    }
+    for (let i = 0; i < WIDTH * HEIGHT; ++i) pixels[i] = lut[indices[i]];
+    smallCtx.putImageData(image, 0, 0);
+    frameDrawnOnce = true;
+    screenCtx.imageSmoothingEnabled = false;
+    screenCtx.drawImage(small, 0, 0, screen.width, screen.height);
+    if (firstFrameTime === null && musicHeard && clickTime !== null) firstFrameTime = performance.now() - clickTime;
+  }
+
+  // Only a change of the page's size waits for an animation frame.
+  function paint() {
+    requestAnimationFrame(paint);
+    if (!layoutDirty) return;
+    layout();
+    layoutDirty = false;
+    drawFrame();
+  }
+  requestAnimationFrame(paint);
+  window.addEventListener('resize', () => (layoutDirty = true));
+  document.addEventListener('fullscreenchange', () => (layoutDirty = true));
+
+  function toggleFullscreen() {
+    if (document.fullscreenElement) document.exitFullscreen();
+    else if (stage.requestFullscreen) stage.requestFullscreen().catch(() => say('Full screen is not allowed here.'));
+  }
+  el('fullscreen').addEventListener('click', toggleFullscreen);
+  stage.addEventListener('dblclick', toggleFullscreen);
+
+  // ------------------------------------------------------------ text mode
+
+  let menuScreen = null; // the menu's 25 lines while it is up
+  let menuHighlight = { line: -1, from: 0, to: 0 };
+
+  function escapeHtml(s) {
+    return s.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+  }
+
+  // The console as a terminal shows it: the last 25 lines.
+  function drawText() {
+    if (menuScreen !== null) {
+      const lines = menuScreen.split('\n').slice(0, TEXT_LINES);
+      const h = menuHighlight;
+      text.innerHTML = lines
+        .map((l, i) => (i === h.line
+          ? escapeHtml(l.slice(0, h.from)) + '<span class="hl">' + escapeHtml(l.slice(h.from, h.to)) + '</span>' + escapeHtml(l.slice(h.to))
+          : escapeHtml(l)))
+        .join('\n');
+      return;
+    }
+    const lines = consoleText.split('\n');
+    text.textContent = lines.slice(Math.max(0, lines.length - TEXT_LINES)).join('\n');
+  }
+
+  function printConsole(stream, s) {
+    consoleText += s;
+    if (!graphics) drawText();
+  }
+
+  function textScreen(s, line, from, to) {
+    if (s === '') {
+      menuScreen = null;
+      setState('running');
+    } else {
+      menuScreen = s;
+      menuHighlight = { line, from, to };
+      setState('menu');
+    }
+    drawText();
+  }
+
+  const menuKeys = { ArrowUp: 0, ArrowDown: 1, Home: 2, PageUp: 2, End: 3, PageDown: 3, ArrowLeft: 4, Backspace: 4, Enter: 5, Escape: 6 };
+  const OTHER_KEY = 7;
+  let keyWaiter = null;
+  const pendingKeys = [];
+
+  function nextMenuKey(wake) {
+    if (pendingKeys.length > 0) wake(pendingKeys.shift());
+    else keyWaiter = wake;
+  }
+
+  // The show reads no keys; only the menu does.
+  document.addEventListener('keydown', (e) => {
+    if (status.state !== 'menu') return;
+    e.preventDefault();
+    const key = e.key in menuKeys ? menuKeys[e.key] : OTHER_KEY;
+    if (keyWaiter) {
+      const w = keyWaiter;
+      keyWaiter = null;
+      w(key);
+    } else {
+      pendingKeys.push(key);
+    }
+  });
+
+  // ------------------------------------------------------------ time
+
+  // Timers come back a millisecond or so late, and at least 4 ms after a
+  // chain of them: the last stretch is waited out with message turns,
+  // which the browser answers at once but which still let it draw and play.
+  const channel = new MessageChannel();
+  const turns = [];
+  channel.port1.onmessage = () => turns.shift()();
+  function nextTurn(f) {
+    turns.push(f);
+    channel.port2.postMessage(0);
+  }
+  const TIMER_LATE_MS = 1.5;
+  const TIMER_MIN_MS = 5;
+
+  function sleepUntil(t, wake) {
+    const step = () => {
+      const left = t - performance.now();
+      if (left <= 0) wake();
+      else if (left > TIMER_MIN_MS + TIMER_LATE_MS) setTimeout(step, left - TIMER_LATE_MS);
+      else nextTurn(step);
+    };
+    step();
+  }
+
+  // ------------------------------------------------------------ sound
+
+  const audio = {
+    ctx: null, node: null, rate: 48000, channels: 2, startFrame: null, underruns: 0, underrunFrames: 0, played: 0,
+    sentFrames: 0, outputLatencyMs: 0, baseLatencyMs: 0,
+  };
+
+  function soundAvailable() {
+    return typeof AudioContext === 'function' && typeof AudioWorkletNode === 'function';
+  }
+
+  const delay = (ms) => new Promise((r) => setTimeout(r, ms));
+
+  async function audioOpen(rate, channels, bits, silentReason) {
+    audio.outputLatencyMs = audio.baseLatencyMs = 0;
+    audio.rate = rate;
+    audio.channels = channels;
+    audio.startFrame = null;
+    audio.underruns = audio.underrunFrames = audio.played = audio.sentFrames = 0;
+    if (silentReason === 1) {
+      say('Silent: "No Sound" is set up. The music runs on the clock.');
+      return false;
+    }
+    if (silentReason === 2 || !soundAvailable()) {
+      say('Silent: this browser has no Web Audio. The music runs on the clock.');
+      return false;
+    }
+    try {
+      const ctx = new AudioContext({ sampleRate: rate, latencyHint: 'playback' });
+      await ctx.audioWorklet.addModule('audio-worklet.js');
+      const node = new AudioWorkletNode(ctx, 'show-output', {
+        numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2], processorOptions: { channels },
+      });
+      node.port.onmessage = (e) => {
+        const m = e.data;
+        if (m.type === 'started') audio.startFrame = m.frame;
+        else if (m.type === 'stats') {
+          audio.played = m.played;
+          audio.underruns = m.underruns;
+          audio.underrunFrames = m.underrunFrames;
+        }
+      };
+      node.connect(ctx.destination);
+      // A browser that wants a click first leaves the context suspended.
+      await Promise.race([ctx.resume(), delay(1000)]);
+      if (ctx.state !== 'running') {
+        ctx.close();
+        say('Silent: the browser did not let the page play sound. The music runs on the clock; press Start to hear it.');
+        return false;
+      }
+      audio.ctx = ctx;
+      audio.node = node;
+      const mode = (bits === 8 ? '8-bit ' : '16-bit ') + (channels === 2 ? 'stereo' : 'mono');
+      say('Sound: Web Audio, ' + rate + ' Hz, ' + mode + '.');
+      return true;
+    } catch (e) {
+      console.warn('Web Audio could not be opened:', e);
+      say('Silent: Web Audio could not be opened here. The music runs on the clock.');
+      return false;
+    }
+  }
+
+  function audioPush(samples, frames) {
+    if (!audio.node) return;
+    audio.node.port.postMessage({ type: 'chunk', samples }, [samples.buffer]);
+    audio.sentFrames += frames;
+  }
+
+  function audioStop() {
+    if (audio.node) audio.node.port.postMessage({ type: 'stop' });
+  }
+
+  function audioClose() {
+    if (audio.ctx) {
+      audio.outputLatencyMs = 1000 * (audio.ctx.outputLatency || audio.ctx.baseLatency || 0);
+      audio.baseLatencyMs = 1000 * (audio.ctx.baseLatency || 0);
+      audio.ctx.close();
+    }
+    audio.ctx = null;
+    audio.node = null;
+  }
+
+  // The context time whose sound leaves the output now: from the output
+  // timestamp (which counts the output's latency), or before there is
+  // one, the rendering time less the output latency.
+  function heardContextTime() {
+    const ctx = audio.ctx;
+    const ts = ctx.getOutputTimestamp ? ctx.getOutputTimestamp() : null;
+    if (ts && ts.performanceTime > 0 && ts.contextTime > 0) {
+      return ts.contextTime + (performance.now() - ts.performanceTime) / 1000;
+    }
+    return ctx.currentTime - (ctx.outputLatency || ctx.baseLatency || 0);
+  }
+
+  function audioHeardFrame() {
+    if (!audio.ctx || audio.startFrame === null) return -1;
+    const frame = heardContextTime() * audio.ctx.sampleRate - audio.startFrame - audio.underrunFrames;
+    return Math.max(-1, Math.min(frame, audio.sentFrames));
+  }
+
+  function audioOutputLatencyMs() {
+    const ctx = audio.ctx;
+    if (!ctx) return audio.outputLatencyMs;
+    return 1000 * (ctx.outputLatency || ctx.baseLatency || 0);
+  }
+
+  // ------------------------------------------------------------ the show
+
+  let instance = null;
+  let running = false;
+
+  function showEnded(code) {
+    exitStatus = code;
+    running = false;
+    try {
+      timingLog = instance.FS.readFile('/timing.log', { encoding: 'utf8' });
+    } catch (e) {
+      timingLog = null;
+    }
+    setState(code === 0 ? 'ended' : 'failed');
+    menuScreen = null;
+    graphicsMode(false);
+    if (code === 0) say('The show has ended.');
+    else say('The show stopped (exit status ' + code + ').');
+    againButton.hidden = false;
+    startButton.hidden = true;
+  }
+
+  const page = {
+    sleepUntil, present, graphicsMode, textScreen, nextMenuKey, soundAvailable, audioOpen, audioPush, audioStop, audioClose,
+    audioHeardFrame, audioOutputLatencyMs, showEnded,
+    audioChannels: () => audio.channels,
+    audioUnderruns: () => audio.underruns,
+    console: printConsole,
+    noteStatus(retrace, position, pattern, row) {
+      musicHeard = true;
+      status.position = position;
+      status.pattern = pattern;
+      status.row = row;
+    },
+    noteCall(number, begin) {
+      if (begin) status.call = number;
+    },
+  };
+
+  let runs = 0;
+
+  async function start() {
+    if (running) return;
+    running = true;
+    ++runs;
+    clickTime = performance.now();
+    firstFrameTime = null;
+    musicHeard = false;
+    consoleText = '';
+    timingLog = null;
+    exitStatus = null;
+    Object.assign(status, { retrace: 0, position: 0, pattern: 0, row: 0, call: 0 });
+    startButton.disabled = true;
+    startButton.hidden = true;
+    againButton.hidden = true;
+    say('');
+    const menu = params.get('menu') === '1';
+    const pace = params.get('pace');
+    const noSound = params.get('sound') === 'none';
+    // Every start is a fresh instance: the show's state is its own.
+    try {
+      instance = await createShowModule({
+        page,
+        noInitialRun: true,
+        print: (s) => console.log(s),
+        printErr: (s) => console.log(s),
+        preRun: [(m) => {
+          if (pace) m.ENV.SHOW_PACE = pace;
+          if (noSound) m.ENV.SHOW_NO_SOUND = '1';
+        }],
+      });
+    } catch (e) {
+      running = false;
+      setState('failed');
+      say('The show could not be loaded: ' + e);
+      againButton.hidden = false;
+      return;
+    }
+    instance.FS.mkdir('/show');
+    for (const name of Object.keys(files)) {
+      if (files[name]) instance.FS.writeFile('/show/' + name, files[name]);
+    }
+    setState(menu ? 'menu' : 'running');
+    graphicsMode(false);
+    instance.callMain(menu ? ['menu'] : []);
+  }
+
+  startButton.addEventListener('click', start);
+  againButton.addEventListener('click', start);
+
+  // For tests and the curious.
+  window.show = {
+    status: () => Object.assign({}, status),
+    timingLog: () => timingLog,
+    consoleText: () => consoleText,
+    exitStatus: () => exitStatus,
+    runs: () => runs, // starts of the show in this page
+    start,
+    // What the page measured: the click to the first frame with the
+    // music playing, and the sound output's counters.
+    figures: () => ({
+      clickToFirstFrameMs: firstFrameTime,
+      audio: audio.ctx || audio.sentFrames
+        ? { rate: audio.rate, sentFrames: audio.sentFrames, played: audio.played, underruns: audio.underruns,
+          underrunFrames: audio.underrunFrames,
+          outputLatencyMs: audio.ctx ? audioOutputLatencyMs() : audio.outputLatencyMs,
+          baseLatencyMs: audio.ctx ? 1000 * (audio.ctx.baseLatency || 0) : audio.baseLatencyMs }
+        : null,
+    }),
+    // The 320x200 picture as drawn on the page, RGBA: from the frame's own
+    // canvas, and read back from the screen's canvas at the middle of each
+    // of its (whole-number sized) pixels.
+    pixels: () => Array.from(smallCtx.getImageData(0, 0, WIDTH, HEIGHT).data),
+    screenPixels: () => {
+      const step = screen.width / WIDTH;
+      const all = screenCtx.getImageData(0, 0, screen.width, screen.height).data;
+      const out = new Array(WIDTH * HEIGHT * 4);
+      for (let y = 0; y < HEIGHT; ++y) {
+        for (let x = 0; x < WIDTH; ++x) {
+          const at = 4 * ((y * step + (step >> 1)) * screen.width + x * step + (step >> 1));
+          for (let c = 0; c < 4; ++c) out[4 * (y * WIDTH + x) + c] = all[at + c];
+        }
+      }
+      return out;
+    },
+  };
+
+  (async function boot() {
+    drawText();
+    const ok = await loadDefaultFiles();
+    if (!ok) {
+      setState('failed');
+      return;
+    }
+    startButton.disabled = false;
+    startButton.textContent = 'Start';
+    if (params.get('autoplay') === '1') start();
+  })();
+})();

@@ -1,0 +1,26 @@
+// The sound configuration dialogue on the page's 80x25 text panel: the
+// same state machine as the terminal menu, keys from the page.
+#pragma once
+
+#include <string>
+
+#include "platform/live/config_menu.h"
+
+namespace platform::web {
+
+inline constexpr int text_columns = 80;
+inline constexpr int text_lines = 25;
+
+// Where the selected entry stands: drawn reversed.
+struct text_highlight {
+    int line = -1, from = 0, to = 0;
+};
+
+// The panel's 25 lines of 80 characters as the menu stands, each ended
+// by a newline, and where the selected entry is.
+std::string menu_text_screen(const live::config_menu& menu, text_highlight* highlight);
+
+// Draws, reads keys until the dialogue is confirmed or cancelled.
+live::menu_outcome run_web_menu(live::config_menu& menu);
+
+}  // namespace platform::web

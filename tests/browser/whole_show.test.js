@@ -1,0 +1,90 @@
+// The whole show in headless chromium, in real time (about three and a
+// half minutes), with chromium blocking sound until a click, as browsers do: the
+// page runs silent on the clock and says so. On the way the
+// still picture is compared with the native capture of the same call of
+// the scene order, pixel for pixel.
+'use strict';
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { PNG } = require('pngjs');
+const s = require('./support');
+
+const STILL_PICTURE_CALL = 24; // still_picture_scene in the scene order
+
+// The native frame in the middle of a call of the scene order, as RGBA.
+function nativeFrameOfCall(dataDir, call) {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'show-native-'));
+  try {
+    const capture = path.join(s.nativeBin, 'show-capture');
+    const log = path.join(work, 'timeline.tsv');
+    execFileSync(capture, ['--data', dataDir, '--log', log, '--no-progress'], { stdio: 'ignore' });
+    const rows = fs.readFileSync(log, 'utf8').trim().split('\n').slice(1).map((l) => l.split('\t'));
+    const begin = Number(rows.find((r) => Number(r[0]) === call && r[2] === 'begin')[3]);
+    const end = Number(rows.find((r) => Number(r[0]) === call && r[2] === 'end')[3]);
+    const middle = Math.floor((begin + end) / 2);
+    execFileSync(capture, ['--data', dataDir, '--at', String(middle), '--at-dir', work, '--no-progress'], { stdio: 'ignore' });
+    const png = PNG.sync.read(fs.readFileSync(path.join(work, `at-${String(middle).padStart(6, '0')}.png`)));
+    assert.equal(png.width, 320);
+    assert.equal(png.height, 200);
+    return Array.from(png.data);
+  } finally {
+    fs.rmSync(work, { recursive: true, force: true });
+  }
+}
+
+function differingPixels(a, b) {
+  let n = 0;
+  for (let i = 0; i < a.length; i += 4) if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2]) ++n;
+  return n;
+}
+
+test('the whole show plays to its end, silent, with the still picture as native draws it', { timeout: 420000 }, async () => {
+  const site = s.siteRoot();
+  const standin = s.standinDir(path.join(site.fixtures, 'standin'));
+  const expected = nativeFrameOfCall(standin, STILL_PICTURE_CALL);
+  const server = await s.startServer(site.root);
+  const chromium = await s.launchBrowser({ sound: false });
+  try {
+    const { page, messages, errors } = await s.openPage(chromium.browser, server.url + 'page/?autoplay=1&data=../fixtures/standin/');
+    const said = await s.waitForConsole(messages, /^show: (Sound|Silent)/, 30000);
+    assert.match(said, /^show: Silent: the browser did not let the page play sound/);
+    assert.match(await page.$eval('#note', (n) => n.textContent), /^Silent: the browser did not let/);
+    assert.equal((await s.status(page)).state, 'running');
+
+    await s.pollUntil(page, (c) => window.show.status().call === c, STILL_PICTURE_CALL, 300000, 200);
+    // A few retraces for the picture to be drawn and painted.
+    const r0 = (await s.status(page)).retrace;
+    await page.waitForFunction((r) => window.show.status().retrace > r + 20, { timeout: 10000 }, r0);
+    assert.equal((await s.status(page)).call, STILL_PICTURE_CALL);
+    const drawn = await page.evaluate(() => window.show.pixels());
+    const onScreen = await page.evaluate(() => window.show.screenPixels());
+    assert.equal(differingPixels(drawn, expected), 0, 'the frame differs from the native one');
+    assert.equal(differingPixels(onScreen, expected), 0, 'the screen canvas differs from the native frame');
+
+    const st = await s.waitForState(page, ['ended', 'failed'], 300000);
+    assert.equal(st.state, 'ended');
+    assert.equal(st.call, 26);
+    assert.equal(await page.evaluate(() => window.show.exitStatus()), 0);
+    assert.equal(await page.evaluate(() => window.show.consoleText()), '');
+    assert.equal(await page.$eval('#again', (b) => b.hidden), false);
+    assert.match(await page.$eval('#note', (n) => n.textContent), /The show has ended/);
+    // The timing log: every retrace wait and every poll of the music.
+    const log = await page.evaluate(() => window.show.timingLog());
+    const lines = log.trim().split('\n');
+    // Each retrace wait returned in a retrace no earlier wait returned in.
+    const waits = lines.filter((l) => l.startsWith('R ')).map((l) => Number(l.split(' ')[1]));
+    assert.ok(waits.length > 1000, 'a line for each retrace wait');
+    assert.ok(waits.every((r, i) => i === 0 || r > waits[i - 1]), 'no two waits in the same retrace');
+    assert.ok(lines.some((l) => l.startsWith('P ')), 'poll lines');
+    assert.ok(lines.some((l) => l.startsWith('S run_ms ')), 'the summary');
+    assert.deepEqual(errors(), []);
+  } finally {
+    await chromium.close();
+    server.stop();
+    site.remove();
+  }
+});
