@@ -28,11 +28,14 @@ echo "== the page in a real browser (Debian's chromium, headless, driven by pupp
 # The page is built into build-web/ by scripts/web.sh build (again: only
 # what changed is rebuilt); the tests compare it with the native build.
 bash scripts/web.sh build
-browser_packages=(chromium npm python3 g++)
+browser_packages=(chromium python3 g++)
 missing=()
 for p in "${browser_packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# npm comes with some node packages (such as the one from nodesource) and
+# conflicts with Debian's own npm package there: only install it if absent.
+command -v npm >/dev/null || missing+=(npm)
 if [ "${#missing[@]}" -gt 0 ]; then
   if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
   "${sudo[@]}" apt-get update -q

@@ -6,6 +6,16 @@
 
 namespace platform::live {
 
+namespace {
+// A build without threads (the page's WebAssembly) writes each entry as it
+// comes: its file lives in memory, so writing never waits for a disk.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool has_writer_thread = false;
+#else
+constexpr bool has_writer_thread = true;
+#endif
+}  // namespace
+
 timing_log::timing_log(std::string path) : path_(std::move(path)) {}
 
 timing_log::~timing_log() { finish(); }
@@ -16,12 +26,17 @@ void timing_log::start(std::int64_t origin_ns) {
     file_ = std::fopen(path_.c_str(), "w");
     if (!file_) return;
     std::fputs("# R retrace start_ns returned_ns | P time_ns heard_frame position row pass_end | S key value\n", file_);
+    if (!has_writer_thread) return;
     pending_.reserve(capacity);
     writer_ = std::thread([this] { writer_loop(); });
 }
 
 void timing_log::push(const entry& e) {
     if (!file_) return;
+    if (!has_writer_thread) {
+        write_entries(&e, 1);
+        return;
+    }
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (pending_.size() < capacity) {
@@ -65,22 +80,23 @@ void timing_log::writer_loop() {
         batch.swap(pending_);
         const bool stop = stopping_;
         lock.unlock();
-        write_entries(batch);
+        write_entries(batch.data(), batch.size());
         batch.clear();
         lock.lock();
         if (stop && pending_.empty()) return;
     }
 }
 
-void timing_log::write_entries(const std::vector<entry>& entries) {
-    for (const entry& e : entries) {
+void timing_log::write_entries(const entry* entries, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const entry& e = entries[i];
         if (e.kind == 'R')
             std::fprintf(file_, "R %" PRId64 " %" PRId64 " %" PRId64 "\n", e.index, e.a - origin_, e.b - origin_);
         else
             std::fprintf(file_, "P %" PRId64 " %" PRIu64 " %d %d %d\n", e.a - origin_, static_cast<std::uint64_t>(e.b),
                          e.position, e.row, e.pass_end ? 1 : 0);
     }
-    if (!entries.empty()) std::fflush(file_);
+    if (count > 0) std::fflush(file_);
 }
 
 void timing_log::finish() {
@@ -90,7 +106,7 @@ void timing_log::finish() {
         stopping_ = true;
     }
     wake_.notify_one();
-    writer_.join();
+    if (writer_.joinable()) writer_.join();
     summary_.emplace_back("polls", static_cast<double>(polls_));
     summary_.emplace_back("busy_polls", static_cast<double>(busy_polls_));
     summary_.emplace_back("log_dropped_entries", static_cast<double>(dropped_));

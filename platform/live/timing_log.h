@@ -56,7 +56,7 @@ private:
     };
     void push(const entry& e);
     void writer_loop();
-    void write_entries(const std::vector<entry>& entries);
+    void write_entries(const entry* entries, std::size_t count);
 
     std::string path_;
     std::FILE* file_ = nullptr;

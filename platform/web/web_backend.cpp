@@ -17,7 +17,9 @@ web_backend::web_backend(web_settings settings)
       retraces_(clock_, 0),
       pacer_(clock_, settings_.pace),
       log_(settings_.timing_log),
-      start_ns_(clock_.now_ns()) {}
+      start_ns_(clock_.now_ns()) {
+    log_.start(start_ns_);
+}
 
 web_backend::~web_backend() { finish(); }
 
@@ -61,19 +63,36 @@ void web_backend::wait_retrace() {
 
 // ---------------------------------------------------------------- music clock
 
+void web_backend::sleep_showing_frames(std::int64_t t) {
+    // What was just drawn goes on screen at the next retrace, also when the
+    // pace then holds the show back; a longer hold shows every retrace on
+    // the way.
+    present_if_due();
+    for (;;) {
+        const std::int64_t next = retraces_.start_of(retraces_.retrace_at(clock_.now_ns()) + 1);
+        if (next >= t) break;
+        clock_.sleep_until_ns(next);
+        audio_.pump(clock_.now_ns());
+        present_if_due();
+    }
+    if (t > clock_.now_ns()) {
+        clock_.sleep_until_ns(t);
+        present_if_due();
+    }
+}
+
+void web_backend::full_screen_drawn() {
+    if (!pacer_.paced()) return;  // unlimited: no pacing at all
+    sleep_showing_frames(pacer_.draw_done());
+}
+
 bool web_backend::kit_play_status(kit_play_status_record* status) {
     const live::pass_pacer::verdict v = pacer_.poll();
     audio_.pump(clock_.now_ns());
-    // The pass just drawn goes on screen at the next retrace, also when the
-    // pace then holds the show back for the rest of its time.
-    present_if_due();
-    if (v.due_ns > clock_.now_ns()) {
-        clock_.sleep_until_ns(v.due_ns);
-        present_if_due();
-    }
+    sleep_showing_frames(v.due_ns);
     const bool ok = kit_backend::kit_play_status(status);
     if (ok && playing()) {
-        log_.poll(clock_.now_ns(), last_heard_frame_, status->position, status->row, v.pass_end);
+        log_.poll(clock_.now_ns(), last_heard_frame_, status->position, status->row, v.pass_end, v.busy);
         web_note_status(static_cast<double>(last_shown_retrace_), status->position, status->pattern, status->row);
     }
     return ok;
@@ -182,7 +201,7 @@ void web_backend::finish() {
         log_.summary("audio_underruns", underruns);
         log_.summary("audio_min_ahead_ms", audio.min_ahead_frames < 0 ? -1.0 : 1000.0 * static_cast<double>(audio.min_ahead_frames) / rate);
     }
-    log_.write(start_ns_);
+    log_.finish();
 }
 
 }  // namespace platform::web

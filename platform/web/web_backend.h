@@ -40,6 +40,7 @@ public:
     void set_text_mode() override;
     void wait_retrace() override;
     bool kit_play_status(kit_play_status_record* status) override;
+    void full_screen_drawn() override;
 
     void console_set_unbuffered() override {}
     void console_out(const std::string& text) override;
@@ -64,6 +65,8 @@ protected:
 private:
     void present(std::int64_t retrace);
     void present_if_due();
+    // Sleeps until t, putting each retrace's picture on screen on the way.
+    void sleep_showing_frames(std::int64_t t);
 
     web_settings settings_;
     web_time_source clock_;

@@ -162,7 +162,7 @@ expect_status short-data 1
 expect short-data stderr.txt "salvek.dat: file is too short: 100000 bytes"
 compare short-song "$(show_dir short-song "$standin_dat" "$work/fixtures/short-song.xm")"
 expect_status short-song 255
-expect short-song stderr.txt "never reaches row 32 or 48, which the show waits for"
+expect short-song stderr.txt "never plays row 32 or 48 again, which the show waits for"
 expect short-song stdout.txt "MIDAS error: Invalid module file"
 
 # The failure paths the capture can provoke, and a part of the show.
