@@ -107,16 +107,7 @@ void live_backend::sleep_showing_frames(std::int64_t t) {
         if (t > clock_.now_ns()) clock_.sleep_until_ns(t);
         return;
     }
-    for (;;) {
-        const std::int64_t next = retraces_.start_of(retraces_.retrace_at(clock_.now_ns()) + 1);
-        if (next >= t) break;
-        clock_.sleep_until_ns(next);
-        show_frame_if_due();
-    }
-    if (t > clock_.now_ns()) {
-        clock_.sleep_until_ns(t);
-        show_frame_if_due();
-    }
+    retraces_.sleep_until(t, [this] { show_frame_if_due(); });
 }
 
 void live_backend::full_screen_drawn() {

@@ -35,6 +35,23 @@ public:
     std::int64_t start_of(std::int64_t retrace) const;
     std::int64_t origin_ns() const { return origin_; }
 
+    // Sleeps until clock time t, calling on_retrace() as each retrace on the
+    // way begins and once more at t: a back end that holds the show back
+    // still puts every retrace's picture on screen.
+    template <class OnRetrace>
+    void sleep_until(std::int64_t t, OnRetrace on_retrace) {
+        for (;;) {
+            const std::int64_t next = start_of(retrace_at(clock_.now_ns()) + 1);
+            if (next >= t) break;
+            clock_.sleep_until_ns(next);
+            on_retrace();
+        }
+        if (t > clock_.now_ns()) {
+            clock_.sleep_until_ns(t);
+            on_retrace();
+        }
+    }
+
 private:
     time_source& clock_;
     std::int64_t spin_margin_;

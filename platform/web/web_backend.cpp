@@ -65,20 +65,12 @@ void web_backend::wait_retrace() {
 
 void web_backend::sleep_showing_frames(std::int64_t t) {
     // What was just drawn goes on screen at the next retrace, also when the
-    // pace then holds the show back; a longer hold shows every retrace on
-    // the way.
+    // pace then holds the show back; the music is fed on the way.
     present_if_due();
-    for (;;) {
-        const std::int64_t next = retraces_.start_of(retraces_.retrace_at(clock_.now_ns()) + 1);
-        if (next >= t) break;
-        clock_.sleep_until_ns(next);
+    retraces_.sleep_until(t, [this] {
         audio_.pump(clock_.now_ns());
         present_if_due();
-    }
-    if (t > clock_.now_ns()) {
-        clock_.sleep_until_ns(t);
-        present_if_due();
-    }
+    });
 }
 
 void web_backend::full_screen_drawn() {
