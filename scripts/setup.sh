@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs every Debian package the show, its tools and its tests need.
-# Uses sudo only when not already root. Safe to run again.
+# Installs every Debian package the show, its tools and its tests need,
+# and any further packages named on the command line (the WebAssembly and
+# browser steps name theirs). Uses sudo only when not already root. Safe
+# to run again.
 set -euo pipefail
 
 packages=(
@@ -9,6 +11,7 @@ packages=(
   fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   libxmp-dev ffmpeg xmp sox time
+  "$@"
 )
 
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi

@@ -25,22 +25,13 @@ bash scripts/web.sh build
 bash tests/web/compare_native_wasm.sh build build-web
 
 echo "== the page in a real browser (Debian's chromium, headless, driven by puppeteer-core)"
-# The page is built into build-web/ by scripts/web.sh build (again: only
-# what changed is rebuilt); the tests compare it with the native build.
-bash scripts/web.sh build
-browser_packages=(chromium python3 g++)
-missing=()
-for p in "${browser_packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
+# The page was built into build-web/ with the step before; the tests
+# compare it with the native build.
 # npm comes with some node packages (such as the one from nodesource) and
-# conflicts with Debian's own npm package there: only install it if absent.
-command -v npm >/dev/null || missing+=(npm)
-if [ "${#missing[@]}" -gt 0 ]; then
-  if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
-  "${sudo[@]}" apt-get update -q
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+# conflicts with Debian's own npm package there: only ask for it if absent.
+browser_packages=(chromium python3)
+command -v npm >/dev/null || browser_packages+=(npm)
+bash scripts/setup.sh "${browser_packages[@]}"
 (cd tests/browser && npm ci --no-audit --no-fund --loglevel=error)
 SHOW_WEB_OUT="$PWD/build-web" SHOW_NATIVE_BIN="$PWD/build/bin" \
   node --test --test-concurrency=1 tests/browser/*.test.js

@@ -22,8 +22,6 @@ stamp=$prefix/stamp
 
 packages=(emscripten node-acorn dpkg-dev nodejs python3 cmake gzip util-linux)
 
-if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
-
 # apt-get may be busy for a moment with another install on the machine.
 apt_retry() {
   local i
@@ -35,15 +33,7 @@ apt_retry() {
   return 1
 }
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ "${#missing[@]}" -gt 0 ]; then
-  echo "web-deps: installing ${missing[*]}"
-  apt_retry "${sudo[@]}" apt-get update -q
-  apt_retry env DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+bash "$root/scripts/setup.sh" "${packages[@]}"
 
 # Debian's emscripten runs its optimizer with whatever node is first on PATH;
 # a node that is not Debian's does not look in /usr/share/nodejs for acorn.

@@ -4,7 +4,6 @@
 'use strict';
 const { describe, test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 const s = require('./support');
@@ -26,7 +25,7 @@ describe('the page', () => {
     fs.mkdirSync(shortSong);
     fs.copyFileSync(path.join(standin, 'salvek.dat'), path.join(shortSong, 'salvek.dat'));
     shortSongFile = path.join(shortSong, 'rof-dabb.xm');
-    execFileSync(s.shortSongProgram(), [shortSongFile]);
+    fs.copyFileSync(path.join(s.writeFixtures(path.join(site.fixtures, 'written')), 'short-song.xm'), shortSongFile);
     server = await s.startServer(site.root);
     chromium = await s.launchBrowser({ sound: true });
   });

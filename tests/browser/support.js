@@ -177,17 +177,10 @@ module.exports.nativeConsole = nativeConsole;
 module.exports.siteRoot = siteRoot;
 module.exports.xmShape = xmShape;
 
-// The helper that writes a module of 16-row patterns (short_song.cpp),
-// compiled with the project's XM writer beside the native build.
-function shortSongProgram() {
-  const out = path.join(path.dirname(nativeBin), 'browser-tests', 'short-song');
-  const sources = [path.join(__dirname, 'short_song.cpp'), path.join(repo, 'tools', 'xm', 'xm_writer.cpp')];
-  const stale = !fs.existsSync(out) ||
-    sources.concat(path.join(repo, 'tools', 'xm', 'xm_writer.h')).some((f) => fs.statSync(f).mtimeMs > fs.statSync(out).mtimeMs);
-  if (stale) {
-    fs.mkdirSync(path.dirname(out), { recursive: true });
-    execFileSync('g++', ['-std=c++20', '-O1', '-Wall', '-Wextra', '-I' + repo, ...sources, '-o', out], { stdio: 'inherit' });
-  }
-  return out;
+// The native build's fixture writer (tests/web/web_fixtures.cpp): among
+// its files, short-song.xm, whose 16-row patterns never reach row 32.
+function writeFixtures(dir) {
+  execFileSync(path.join(nativeBin, 'web-fixtures'), [dir]);
+  return dir;
 }
-module.exports.shortSongProgram = shortSongProgram;
+module.exports.writeFixtures = writeFixtures;
