@@ -9,16 +9,21 @@
 
 namespace platform {
 
-namespace {
-// Smallest n with retrace_start_ns(n) >= t.
-std::int64_t first_retrace_at_or_after(std::int64_t t) {
+std::int64_t last_retrace_begun_by(std::int64_t t) {
     if (t <= 0) return 0;
-    std::int64_t n = (t * 1007) / 14368000000LL;
-    while (retrace_start_ns(n) < t) ++n;
-    while (n > 0 && retrace_start_ns(n - 1) >= t) --n;
+    // t * 1007 would overflow past 9.2e6 s; the quotient and remainder do not.
+    constexpr std::int64_t period_num = 14368000000LL;
+    std::int64_t n = t / period_num * 1007 + t % period_num * 1007 / period_num;
+    while (retrace_start_ns(n + 1) <= t) ++n;
+    while (n > 0 && retrace_start_ns(n) > t) --n;
     return n;
 }
-}  // namespace
+
+std::int64_t first_retrace_at_or_after(std::int64_t t) {
+    if (t <= 0) return 0;
+    const std::int64_t n = last_retrace_begun_by(t);
+    return retrace_start_ns(n) == t ? n : n + 1;
+}
 
 virtual_backend::virtual_backend(virtual_options options) : options_(options) {
     const double pace = options_.pace > 0 ? options_.pace : virtual_unlimited_pace;
@@ -189,7 +194,7 @@ void virtual_backend::on_exit(int /*status*/) {
 
 void virtual_backend::trace_scene(int number, const char* name, bool begin) {
     if (!on_scene) return;
-    scene_event e{number, name, begin, first_retrace_at_or_after(now_ + 1), now_, {}, player_ != nullptr};
+    scene_event e{number, name, begin, now_, {}, player_ != nullptr};
     if (player_) e.music = heard_status();
     on_scene(e);
 }

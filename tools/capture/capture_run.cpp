@@ -132,7 +132,7 @@ class recorder {
 public:
     recorder(const options& o, platform::virtual_backend& b)
         : o_(o), b_(b), view_scaler_(o.view_scale, true), video_scaler_(o.scale, o.aspect) {
-        for (const frame_request& r : o.at) at_.insert(r.is_time ? last_retrace_begun_by(seconds_to_ns(r.seconds)) : r.retrace);
+        for (const frame_request& r : o.at) at_.insert(r.is_time ? platform::last_retrace_begun_by(seconds_to_ns(r.seconds)) : r.retrace);
         rgb_.resize(320 * 200 * 3);
         if (o.scale > 1 || o.aspect) scaled_.resize(static_cast<std::size_t>(video_scaler_.width()) * video_scaler_.height() * 3);
         view_.resize(static_cast<std::size_t>(view_scaler_.width()) * view_scaler_.height() * 3);
@@ -239,7 +239,7 @@ public:
             // after the display left graphics mode is in the last frame.
             std::fputs(timeline_header().c_str(), log_);
             for (const platform::scene_event& event : events_) {
-                std::int64_t n = first_retrace_at_or_after(event.time_ns);
+                std::int64_t n = platform::first_retrace_at_or_after(event.time_ns);
                 if (display_ended && n > last_frame_) n = last_frame_;
                 std::fputs(timeline_line(event, n).c_str(), log_);
             }
