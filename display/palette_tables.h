@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/vga_state.h"
+
 struct rgb6 {
     std::uint8_t red, green, blue;
     friend bool operator==(const rgb6&, const rgb6&) = default;
@@ -34,7 +36,5 @@ constexpr rgb6 fire_palette_entry(int e) {
 // A stored 8-bit palette component as the display receives it.
 constexpr std::uint8_t stored_component(std::uint8_t byte) { return static_cast<std::uint8_t>(byte >> 2); }
 
-// How the display shows a 6-bit component on an 8-bit output: 63 gives 255.
-constexpr std::uint8_t expand_component(std::uint8_t c) {
-    return static_cast<std::uint8_t>(((c & 63) << 2) | ((c & 63) >> 4));
-}
+// How the display shows a 6-bit component is the display's own rule.
+using platform::expand_component;

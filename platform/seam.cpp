@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <string>
 
-#include "display/palette_tables.h"
 #include "platform/backend.h"
 #include "platform/vga_state.h"
 

@@ -8,6 +8,11 @@
 
 namespace platform {
 
+// How the display shows a 6-bit DAC component on an 8-bit output: 63 gives 255.
+constexpr std::uint8_t expand_component(std::uint8_t c) {
+    return static_cast<std::uint8_t>(((c & 63) << 2) | ((c & 63) >> 4));
+}
+
 // The 256-entry palette of 6-bit components, written through an index
 // that auto-increments after every third component and wraps after 255.
 class vga_dac {

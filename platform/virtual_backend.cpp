@@ -9,22 +9,6 @@
 
 namespace platform {
 
-std::int64_t last_retrace_begun_by(std::int64_t t) {
-    if (t <= 0) return 0;
-    // t * 1007 would overflow past 9.2e6 s; the quotient and remainder do not.
-    constexpr std::int64_t period_num = 14368000000LL;
-    std::int64_t n = t / period_num * 1007 + t % period_num * 1007 / period_num;
-    while (retrace_start_ns(n + 1) <= t) ++n;
-    while (n > 0 && retrace_start_ns(n) > t) --n;
-    return n;
-}
-
-std::int64_t first_retrace_at_or_after(std::int64_t t) {
-    if (t <= 0) return 0;
-    const std::int64_t n = last_retrace_begun_by(t);
-    return retrace_start_ns(n) == t ? n : n + 1;
-}
-
 virtual_backend::virtual_backend(virtual_options options) : options_(options) {
     const double pace = options_.pace > 0 ? options_.pace : virtual_unlimited_pace;
     pace_interval_ns_ = static_cast<std::int64_t>(std::llround(1e9 / pace));
@@ -55,7 +39,7 @@ void virtual_backend::render_audio_to(std::int64_t t) {
     std::uint64_t left = due - audio_frames_;
     while (left > 0) {
         const std::size_t n = static_cast<std::size_t>(left < 4800 ? left : 4800);
-        buffer.resize(n * 2);
+        buffer.resize(n * static_cast<std::size_t>(options_.channels));
         player_->render(buffer.data(), n);
         if (on_audio) on_audio(buffer.data(), n);
         audio_frames_ += n;

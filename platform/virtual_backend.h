@@ -17,20 +17,9 @@
 #include <string>
 
 #include "platform/sound_kit.h"
+#include "platform/vga_timing.h"
 
 namespace platform {
-
-// Retraces of 320x200 mode: 25.175 MHz pixel clock, 800 x 449 per frame.
-// Retrace n starts at n * 359200 / 25175000 s = n * 14368000000 / 1007 ns.
-constexpr std::int64_t retrace_start_ns(std::int64_t n) { return n * 14368000000LL / 1007; }
-// The last retrace that has begun by time t (0 for t <= 0).
-std::int64_t last_retrace_begun_by(std::int64_t t);
-// The first retrace that begins at or after time t: the frame in which
-// what the show does at time t is first on screen.
-std::int64_t first_retrace_at_or_after(std::int64_t t);
-constexpr double retrace_rate_hz = 25175000.0 / 359200.0;  // 70.086...
-// The retrace bit stays set for the two lines of vertical sync.
-constexpr std::int64_t retrace_length_ns = 2 * 800 * 1000000000LL / 25175000;
 
 constexpr double default_pace = 35.0;           // passes per second
 constexpr double virtual_unlimited_pace = 5000.0;  // what "unlimited" means without a wall clock
@@ -41,6 +30,7 @@ enum class menu_answer { confirm, cancel, fail };
 struct virtual_options {
     double pace = default_pace;  // 0 or less: unlimited
     int sample_rate = 48000;
+    int channels = 2;  // 1: the music is rendered in mono
     double max_seconds = 3600.0;  // of show time
     bool sound_card_present = true;
     menu_answer menu = menu_answer::confirm;
@@ -68,7 +58,8 @@ public:
     // Retrace n has begun and the image shown after it is final: the frame
     // buffer and DAC (vga_state.h) hold it now.
     std::function<void(std::int64_t retrace)> on_frame;
-    // Rendered music, interleaved stereo, in order, as virtual time passes.
+    // Rendered music, interleaved (stereo unless mono was asked for), in
+    // order, as virtual time passes.
     std::function<void(const std::int16_t* samples, std::size_t frames)> on_audio;
     std::function<void(const scene_event&)> on_scene;
     // Every poll of the play status, with what it returned.
@@ -112,7 +103,12 @@ protected:
     bool open_output(int* error) override;
     void close_output() override {}
     int output_rate() const override { return options_.sample_rate; }
-    int output_channels() const override { return 2; }
+    int output_channels() const override { return options_.channels; }
+    // A back end that opens a real output renders the music in its format.
+    void use_output_format(int rate, int channels) {
+        options_.sample_rate = rate;
+        options_.channels = channels;
+    }
     void start_playback(music_player* player) override;
     void stop_playback() override;
     music_status heard_status() override;

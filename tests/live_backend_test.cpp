@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -52,6 +53,17 @@ live_settings quiet_settings() {
     live_settings s;
     s.audio_device = "none";  // the silent output: no sound card needed
     return s;
+}
+
+// A line of the timing log for a refresh that put a new picture on screen.
+bool new_picture(const std::string& line) {
+    if (line.rfind("F ", 0) != 0) return false;
+    std::istringstream in(line.substr(2));
+    double host_ms, heard_ms;
+    long retrace;
+    int fresh = 0;
+    in >> host_ms >> heard_ms >> retrace >> fresh;
+    return fresh == 1;
 }
 
 struct outcome {
@@ -148,14 +160,14 @@ TEST(LiveBackend, ClosingTheWindowEndsTheShowCleanly) {
     const int threads_before = thread_count();
     std::atomic<bool> done{false};
     std::thread user([&] {
-        // Wait until the log, written as the show goes, has 31 retraces
-        // (the music has started by then), then close the window.
+        // Wait until the log, written as the show goes, has 31 refreshes
+        // that put a new picture on screen, then close the window.
         const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!done && std::chrono::steady_clock::now() < give_up) {
             std::ifstream so_far(log);
             std::string l;
             int r = 0;
-            while (std::getline(so_far, l)) r += l.rfind("R ", 0) == 0;
+            while (std::getline(so_far, l)) r += new_picture(l);
             if (r > 30) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -171,23 +183,24 @@ TEST(LiveBackend, ClosingTheWindowEndsTheShowCleanly) {
     EXPECT_EQ(o.err, "");
     EXPECT_EQ(thread_count(), threads_before);
     EXPECT_EQ(SDL_WasInit(0), 0u);
-    // The show was under way: it waited for retraces, and the music played.
+    // The show was under way: pictures came, and the music was heard.
     std::ifstream in(log);
     std::string line;
-    int retraces = 0;
-    double audio_buffers = 0;
+    int pictures = 0;
+    double heard_ms = 0;
     while (std::getline(in, line)) {
-        retraces += line.rfind("R ", 0) == 0;
-        if (line.rfind("S audio_buffers ", 0) == 0) audio_buffers = std::stod(line.substr(16));
+        pictures += new_picture(line);
+        if (line.rfind("F ", 0) == 0) heard_ms = std::stod(line.substr(line.find(' ', 2) + 1));
     }
-    EXPECT_GT(retraces, 30);
-    EXPECT_GT(audio_buffers, 10);
+    EXPECT_GT(pictures, 30);
+    EXPECT_GT(heard_ms, 300);
 }
 
 
-TEST(LiveBackend, UnlimitedPaceWithTheTimingLogPlaysTheWholeShow) {
-    // No pacing at all, so the busy waits poll as fast as the machine goes:
-    // the log must keep up in bounded memory and let the show end by itself.
+TEST(LiveBackend, UnlimitedPacePlaysTheWholeShowToItsEnd) {
+    // No pacing at all: the show's busy waits poll as often as its clock
+    // allows, and the player still plays it in real time to the end, with
+    // one line of the log a refresh however busy the show is.
     // A short song: positions of 49 rows of 19.6 ms.
     xm::SimpleSong s = fixture::show_length_song();
     s.rows = 49;
@@ -204,34 +217,31 @@ TEST(LiveBackend, UnlimitedPaceWithTheTimingLogPlaysTheWholeShow) {
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(o.err, "");
-    EXPECT_EQ(thread_count(), threads_before) << "the log's writer is gone";
+    EXPECT_EQ(thread_count(), threads_before);
     std::ifstream in(log);
     std::string line;
-    long lines = 0, poll_lines = 0;
-    double run_ms = 0, polls = 0, busy_polls = 0, silent = -1, dropped = -1;
+    long refresh_lines = 0;
+    double run_ms = 0, show_ms = 0, silent = -1, pictures = 0, underruns = -1;
     auto value = [&line](const char* key, double* v) {
         const std::string k = std::string("S ") + key + " ";
         if (line.rfind(k, 0) == 0) *v = std::stod(line.substr(k.size()));
     };
     while (std::getline(in, line)) {
-        ++lines;
-        poll_lines += line.rfind("P ", 0) == 0;
+        refresh_lines += line.rfind("F ", 0) == 0;
         value("run_ms", &run_ms);
-        value("polls", &polls);
-        value("busy_polls", &busy_polls);
+        value("show_ms", &show_ms);
         value("audio_silent", &silent);
-        value("log_dropped_entries", &dropped);
+        value("pictures", &pictures);
+        value("underruns", &underruns);
     }
-    std::printf("unlimited pace: %.1f s, %.0f polls (%.0f busy), %ld log lines\n", run_ms / 1000, polls, busy_polls,
-                lines);
-    EXPECT_GT(run_ms, 20000) << "the whole show ran";
-    EXPECT_EQ(silent, 1) << "the silent output was read while it was open";
-    EXPECT_EQ(dropped, 0);
-    // Busy polls are kept once a millisecond or a row, so the file holds
-    // at most a few thousand lines a second however fast the machine polls.
-    EXPECT_GT(busy_polls, 0);
-    EXPECT_LE(polls, busy_polls + static_cast<double>(poll_lines));
-    EXPECT_LT(static_cast<double>(lines), run_ms * 5);
+    std::printf("unlimited pace: %.1f s of show in %.1f s, %ld refreshes, %.0f pictures\n", show_ms / 1000,
+                run_ms / 1000, refresh_lines, pictures);
+    EXPECT_GT(show_ms, 20000) << "the whole show ran";
+    EXPECT_GE(run_ms, show_ms) << "in real time, the music heard to its end";
+    EXPECT_EQ(silent, 1);
+    EXPECT_EQ(underruns, 0);
+    EXPECT_GT(pictures, show_ms / 1000 * 10);
+    EXPECT_LT(static_cast<double>(refresh_lines), run_ms / 1000 * 200) << "a line a refresh, not a line a poll";
 }
 
 }  // namespace

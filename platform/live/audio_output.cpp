@@ -1,10 +1,13 @@
 #include "platform/live/audio_output.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "platform/live/audio_devices.h"
 #include "platform/live/time_source.h"
 #include "platform/platform.h"
+#include "platform/player/clock_sound_sink.h"
+#include "platform/player/ring_sound_sink.h"
 
 namespace platform::live {
 
@@ -14,25 +17,42 @@ int buffer_frames_for(int rate) {
     return frames;
 }
 
-bool audio_output::open(const output_request& request, int* error) {
+// The ring the callback reads, which starts the device when the player
+// starts it.
+class audio_output::device_sink final : public player::ring_sound_sink {
+public:
+    device_sink(SDL_AudioDeviceID device, int rate, int channels, std::size_t capacity, std::int64_t latency)
+        : ring_sound_sink(rate, channels, capacity, latency), device_(device) {}
+    void start(std::int64_t host_ns) override {
+        ring_sound_sink::start(host_ns);
+        SDL_PauseAudioDevice(device_, 0);
+    }
+
+private:
+    SDL_AudioDeviceID device_;
+};
+
+bool audio_output::open(const output_request& request, std::int64_t margin_ns, int* error) {
     close();
     if (request.rate < 8000 || request.rate > 192000 || (request.channels != 1 && request.channels != 2) ||
         (request.bits != 8 && request.bits != 16)) {
         *error = kit_unsupported_output_mode;
         return false;
     }
-    format_ = feed_format{};
-    format_.rate = request.rate;
-    format_.channels = request.channels;
-    format_.bits = request.bits;
-    format_.buffer_frames = buffer_frames_for(request.rate);
+    rate_ = request.rate;
+    channels_ = request.channels;
+    bits_ = request.bits;
+    buffer_frames_ = buffer_frames_for(request.rate);
+    const auto margin = static_cast<std::size_t>(margin_ns * request.rate / 1'000'000'000LL);
     const int extra = static_cast<int>(std::lround(request.extra_latency_ms * request.rate / 1000.0));
+    buffers_.store(0);
+    max_gap_ns_.store(0);
+    previous_fill_ns_ = -1;
 
     if (request.silent) {
-        format_.latency_frames = format_.buffer_frames + extra;
-        silent_buffer_.assign(static_cast<std::size_t>(format_.buffer_frames * format_.channels * format_.bits / 8), 0);
-        silent_open_ = true;
-        feed_.reset(format_, nullptr);
+        silent_ = true;
+        latency_frames_ = 0;
+        sink_ = std::make_unique<player::clock_sound_sink>(rate_, channels_, margin);
         return true;
     }
 
@@ -40,7 +60,7 @@ bool audio_output::open(const output_request& request, int* error) {
     want.freq = request.rate;
     want.format = request.bits == 8 ? AUDIO_U8 : AUDIO_S16SYS;
     want.channels = static_cast<Uint8>(request.channels);
-    want.samples = static_cast<Uint16>(format_.buffer_frames);
+    want.samples = static_cast<Uint16>(buffer_frames_);
     want.callback = &audio_output::callback;
     want.userdata = this;
     SDL_AudioSpec got{};
@@ -51,78 +71,49 @@ bool audio_output::open(const output_request& request, int* error) {
         *error = kit_code_for_device_error(SDL_GetError());
         return false;
     }
-    format_.buffer_frames = got.samples;
+    buffer_frames_ = got.samples;
     // Right after a hand-over the output holds the buffer just filled.
-    format_.latency_frames = got.samples + extra;
-    feed_.reset(format_, nullptr);
+    latency_frames_ = got.samples + extra;
+    scratch_.assign(static_cast<std::size_t>(got.samples) * static_cast<std::size_t>(channels_), 0);
+    // The device is paused until the player starts the sink; no callback
+    // runs before this is all in place.
+    sink_ = std::make_unique<device_sink>(device_, rate_, channels_, margin, latency_frames_);
     return true;
 }
 
 void audio_output::close() {
-    stop();
     if (device_ != 0) {
-        SDL_CloseAudioDevice(device_);  // waits for the audio thread to end
+        SDL_CloseAudioDevice(device_);  // waits for the callback to end
         device_ = 0;
     }
-    silent_open_ = false;
+    sink_.reset();
+    silent_ = false;
 }
 
-void audio_output::start(music_player* player) {
-    stop();
-    playing_ = device_ != 0 || silent_open_;
-    if (device_ != 0) {
-        SDL_LockAudioDevice(device_);
-        feed_.reset(format_, player);
-        SDL_UnlockAudioDevice(device_);
-        SDL_PauseAudioDevice(device_, 0);
-    } else if (silent_open_) {
-        feed_.reset(format_, player);
-        silent_running_.store(true);
-        silent_thread_ = std::thread(&audio_output::silent_loop, this);
-    }
-}
-
-void audio_output::stop() {
-    const bool was_playing = playing_;
-    playing_ = false;
-    if (device_ != 0) {
-        SDL_PauseAudioDevice(device_, 1);
-        // Once the lock is ours no callback runs, and none will see the player again.
-        SDL_LockAudioDevice(device_);
-        if (was_playing) last_stats_ = feed_.stats();
-        feed_.reset(format_, nullptr);
-        SDL_UnlockAudioDevice(device_);
-    }
-    if (silent_thread_.joinable()) {
-        silent_running_.store(false);
-        silent_thread_.join();
-        if (was_playing) last_stats_ = feed_.stats();
-        feed_.reset(format_, nullptr);
-    }
-}
+output_stats audio_output::stats() const { return {buffers_.load(), max_gap_ns_.load()}; }
 
 void audio_output::callback(void* self, Uint8* stream, int length) {
     auto* out = static_cast<audio_output*>(self);
-    const std::int64_t start = monotonic_ns();
-    const int frame_bytes = out->format_.channels * out->format_.bits / 8;
-    out->feed_.fill(stream, static_cast<std::size_t>(length / frame_bytes), start);
-    out->feed_.note_render_time(monotonic_ns() - start);
-}
-
-void audio_output::silent_loop() {
-    // Hands a buffer over every buffer's time, like a sound card would.
-    steady_time_source clock;
-    const std::int64_t start = clock.now_ns();
-    std::uint64_t buffers = 0;
-    while (silent_running_.load(std::memory_order_relaxed)) {
-        const std::int64_t t = clock.now_ns();
-        feed_.fill(silent_buffer_.data(), static_cast<std::size_t>(format_.buffer_frames), t);
-        feed_.note_render_time(clock.now_ns() - t);
-        ++buffers;
-        // Exact on average: the n-th hand-over is due n buffers after the start.
-        clock.sleep_until_ns(start + static_cast<std::int64_t>(buffers * static_cast<std::uint64_t>(format_.buffer_frames) *
-                                                               1'000'000'000ULL / static_cast<std::uint64_t>(format_.rate)));
+    const std::int64_t now = monotonic_ns();
+    if (out->previous_fill_ns_ >= 0 && now - out->previous_fill_ns_ > out->max_gap_ns_.load(std::memory_order_relaxed))
+        out->max_gap_ns_.store(now - out->previous_fill_ns_, std::memory_order_relaxed);
+    out->previous_fill_ns_ = now;
+    out->buffers_.fetch_add(1, std::memory_order_relaxed);
+    auto& ring = static_cast<device_sink&>(*out->sink_);
+    const std::size_t frame_bytes = static_cast<std::size_t>(out->channels_ * out->bits_ / 8);
+    const std::size_t frames = static_cast<std::size_t>(length) / frame_bytes;
+    if (out->bits_ == 16) {
+        ring.fill(reinterpret_cast<std::int16_t*>(stream), frames, now);
+        return;
     }
+    // 8-bit unsigned: the top byte of each sample, offset by half the range.
+    const std::size_t samples = frames * static_cast<std::size_t>(out->channels_);
+    if (samples > out->scratch_.size()) {  // SDL keeps to the buffer it gave at open
+        std::memset(stream, 0x80, static_cast<std::size_t>(length));
+        return;
+    }
+    ring.fill(out->scratch_.data(), frames, now);
+    for (std::size_t i = 0; i < samples; ++i) stream[i] = static_cast<Uint8>((out->scratch_[i] >> 8) + 128);
 }
 
 }  // namespace platform::live

@@ -1,18 +1,18 @@
-// The sound output of the live back end: an SDL audio device fed from its
-// callback, or the silent output ("No Sound"), a thread that renders and
-// discards the music on the same real-time clock so that the show's waits
-// on the music still end.
+// The sound output of the window: an SDL audio device that takes the
+// show's music from a ring in its callback, or the silent output ("No
+// Sound"), where what is heard is the monotonic clock. Either way the
+// output is the player's sound sink (platform/player/sound_sink.h).
 #pragma once
 
 #include <SDL.h>
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "platform/live/audio_feed.h"
+#include "platform/player/sound_sink.h"
 
 namespace platform::live {
 
@@ -28,6 +28,12 @@ struct output_request {
 // Frames per hand-over for a rate: a power of two near 10 ms.
 int buffer_frames_for(int rate);
 
+// What the device's thread did, for the timing log.
+struct output_stats {
+    std::uint64_t buffers = 0;
+    std::int64_t max_gap_ns = 0;  // longest time between two hand-overs
+};
+
 class audio_output {
 public:
     audio_output() = default;
@@ -35,38 +41,34 @@ public:
     audio_output& operator=(const audio_output&) = delete;
     ~audio_output() { close(); }
 
-    // Opens the output, paused. False with the kit's code on failure.
-    bool open(const output_request& request, int* error);
+    // Opens the output, paused, with room for `margin_ns` of music ahead
+    // of what is heard. False with the kit's code on failure.
+    bool open(const output_request& request, std::int64_t margin_ns, int* error);
+    // Stops the device's thread and closes it.
     void close();
-    bool is_open() const { return device_ != 0 || silent_open_; }
 
-    // Plays the player from its start; stop takes it away again and
-    // returns only when the audio thread no longer touches it.
-    void start(music_player* player);
-    void stop();
-
-    music_status heard(std::int64_t now_ns, std::uint64_t* frame = nullptr) const { return feed_.heard(now_ns, frame); }
-    const audio_feed& feed() const { return feed_; }
-    // The counters of the last playing, kept when it stops.
-    feed_stats last_stats() const { return playing_ ? feed_.stats() : last_stats_; }
-
-    int rate() const { return format_.rate; }
-    int channels() const { return format_.channels; }
-    bool silent() const { return silent_open_; }
+    // The sink the show's music goes to while the output is open.
+    player::sound_sink& sink() { return *sink_; }
+    bool silent() const { return silent_; }
+    int rate() const { return rate_; }
+    int channels() const { return channels_; }
+    int buffer_frames() const { return buffer_frames_; }
+    std::int64_t latency_frames() const { return latency_frames_; }
+    output_stats stats() const;
 
 private:
+    class device_sink;
     static void callback(void* self, Uint8* stream, int length);
-    void silent_loop();
 
     SDL_AudioDeviceID device_ = 0;
-    bool silent_open_ = false;
-    feed_format format_;
-    audio_feed feed_;
-    std::thread silent_thread_;
-    std::atomic<bool> silent_running_{false};
-    std::vector<std::uint8_t> silent_buffer_;
-    bool playing_ = false;
-    feed_stats last_stats_;
+    std::unique_ptr<player::sound_sink> sink_;
+    bool silent_ = false;
+    int rate_ = 48000, channels_ = 2, bits_ = 16, buffer_frames_ = 512;
+    std::int64_t latency_frames_ = 0;
+    std::vector<std::int16_t> scratch_;  // 8-bit output is taken here first
+    std::atomic<std::uint64_t> buffers_{0};
+    std::atomic<std::int64_t> max_gap_ns_{0};
+    std::int64_t previous_fill_ns_ = -1;
 };
 
 }  // namespace platform::live

@@ -2,39 +2,178 @@
 
 #include <sys/prctl.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <stdexcept>
 
+#include "platform/frame_hash.h"
 #include "platform/live/menu_screen.h"
+#include "platform/vga_state.h"
 
 namespace platform::live {
 
+namespace {
+// How long before a refresh the window is handed its picture.
+constexpr std::int64_t present_lead_ns = 2'000'000;
+// Refreshes at the show's own retraces come no closer than this, even
+// while what is heard stands still.
+constexpr std::int64_t min_refresh_spacing_ns = 2'000'000;
+// A present that took this long waited for the vertical blank.
+constexpr std::int64_t vsync_wait_ns = 1'000'000;
+// The show's clock never stops a live run: a song that could hang is
+// refused at load instead.
+constexpr double live_max_seconds = 1e8;
+
+virtual_options show_clock_options(const live_settings& s) {
+    virtual_options o;
+    o.pace = s.pace;  // 0: unlimited
+    o.max_seconds = live_max_seconds;
+    return o;
+}
+}  // namespace
+
 live_backend::live_backend(live_settings settings)
-    : settings_(std::move(settings)),
-      retraces_(clock_),
-      pacer_(clock_, settings_.pace),
+    : virtual_backend(show_clock_options(settings)),
+      settings_(std::move(settings)),
       log_(settings_.timing_log),
       start_ns_(clock_.now_ns()) {
-    log_.start(start_ns_);
-    // Wake from the retrace sleeps when asked, not up to 50 us later.
+    if (!log_.start(start_ns_)) throw std::runtime_error("cannot write the timing log " + settings_.timing_log);
+    if (!settings_.frame_log.empty()) {
+        frame_log_ = std::fopen(settings_.frame_log.c_str(), "w");
+        if (!frame_log_) throw std::runtime_error("cannot write the frame log " + settings_.frame_log);
+        std::setvbuf(frame_log_, nullptr, _IOLBF, 0);
+    }
+    // Wake from the sleeps when asked, not up to 50 us later.
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     display_.on_connection_lost([](void* self) { static_cast<live_backend*>(self)->display_lost(); }, this);
+    on_frame = [this](std::int64_t retrace) { frame_ready(retrace); };
+    on_audio = [this](const std::int16_t* samples, std::size_t frames) { music_ready(samples, frames); };
 }
 
 live_backend::~live_backend() { finish(); }
 
+// ---------------------------------------------------------------- what the show hands over
+
+void live_backend::frame_ready(std::int64_t retrace) {
+    if (closing_ || !player_) return;
+    std::array<std::uint8_t, 768> palette;
+    palette_rgb8(palette.data());
+    while (player_->frames().full()) take_turn();
+    player_->frames().offer(retrace, frame_buffer.data(), palette.data());
+}
+
+void live_backend::music_ready(const std::int16_t* samples, std::size_t frames) {
+    if (closing_ || !player_) return;
+    player::sound_sink& sound = player_->sound();
+    const auto channels = static_cast<std::size_t>(sound.channels());
+    while (frames > 0) {
+        const std::size_t room = sound.room(clock_.now_ns());
+        if (room == 0) {
+            take_turn();
+            continue;
+        }
+        const std::size_t n = std::min(room, frames);
+        sound.write(samples, n);
+        samples += n * channels;
+        frames -= n;
+    }
+}
+
+// ---------------------------------------------------------------- the player
+
+void live_backend::start_sound() {
+    player_->sound().start(clock_.now_ns());
+    play_ns_ = clock_.now_ns();
+}
+
+void live_backend::take_turn() {
+    // The show is a margin ahead: what it wrote first can be heard now.
+    if (!player_->sound().started()) start_sound();
+    const std::int64_t now = clock_.now_ns();
+    if (!graphics_) {
+        clock_.sleep_until_ns(now + min_refresh_spacing_ns);
+        return;
+    }
+    const std::int64_t scanout = next_scanout(now);
+    if (scanout - present_lead_ns > now) clock_.sleep_until_ns(scanout - present_lead_ns);
+    refresh_window(scanout);
+}
+
+std::int64_t live_backend::next_scanout(std::int64_t now) {
+    if (settings_.vsync) return refreshes_.next_after(std::max(now, last_scanout_));
+    // At the show's own retraces, in the time being heard.
+    const std::int64_t at = player_->host_ns_of(retrace_start_ns(next_retrace_), now);
+    return std::max({at, now, last_scanout_ + min_refresh_spacing_ns});
+}
+
+void live_backend::refresh_window(std::int64_t scanout) {
+    last_scanout_ = scanout;
+    if (display_.handle_events()) window_closed();
+    const player::refresh_outcome r = player_->refresh(scanout);
+    next_retrace_ = last_retrace_begun_by(r.heard_show_ns) + 1;
+    if (r.picture) display_.set_picture(r.picture->indices.data(), r.picture->palette.data());
+    if (r.picture || display_.needs_redraw()) {
+        const std::int64_t before = clock_.now_ns();
+        display_.present();
+        const std::int64_t after = clock_.now_ns();
+        if (display_.waits_for_vsync() && after - before > vsync_wait_ns) refreshes_.saw_refresh(after);
+        if (r.picture) {
+            player_->picture_on_screen(after);
+            if (first_frame_ns_ < 0 && play_ns_ >= 0) first_frame_ns_ = after;
+            if (frame_log_) {
+                const std::string line = frame_hash_line(
+                    r.picture->retrace, frame_hash(r.picture->indices.data(), r.picture->palette.data()));
+                std::fputs(line.c_str(), frame_log_);
+            }
+        }
+    }
+    log_.refresh(scanout, r);
+}
+
+void live_backend::play_out() {
+    if (closing_ || !player_) return;
+    player::sound_sink& sound = player_->sound();
+    sound.end();
+    if (!sound.started()) start_sound();
+    // Should the output stop taking music, the window still ends.
+    const std::int64_t give_up = clock_.now_ns() + 2 * player_margin_ns + 2'000'000'000LL;
+    while (sound.heard_ns(clock_.now_ns()) < sound.written_ns() && clock_.now_ns() < give_up) take_turn();
+    if (!graphics_ || player_->frames().size() == 0) return;
+    // The show's last picture stays on screen.
+    const player::refresh_outcome r = player_->last_refresh(clock_.now_ns());
+    if (r.picture) {
+        display_.set_picture(r.picture->indices.data(), r.picture->palette.data());
+        display_.present();
+        player_->picture_on_screen(clock_.now_ns());
+        if (frame_log_)
+            std::fputs(frame_hash_line(r.picture->retrace, frame_hash(r.picture->indices.data(), r.picture->palette.data()))
+                           .c_str(),
+                       frame_log_);
+    }
+}
+
 // ---------------------------------------------------------------- display
 
 void live_backend::set_graphics_mode() {
+    virtual_backend::set_graphics_mode();
     display_options options;
     options.scale = settings_.scale;
     options.fullscreen = settings_.fullscreen;
     options.headless = settings_.headless;
+    options.vsync = settings_.vsync;
     std::string why;
     if (!display_.open(options, &why)) no_display(why);
     graphics_ = true;
-    retraces_.restart();
-    last_shown_retrace_ = 0;  // the window opened black in retrace 0
+    refreshes_ = player::refresh_schedule(display_.refresh_hz());
     if (graphics_ns_ < 0) graphics_ns_ = clock_.now_ns();
+}
+
+void live_backend::set_text_mode() {
+    virtual_backend::set_text_mode();
+    if (graphics_) play_out();
+    display_.close();
+    graphics_ = false;
 }
 
 void live_backend::check_display_early() {
@@ -59,72 +198,18 @@ void live_backend::display_lost() {
     const char* name = std::getenv("DISPLAY");
     console_err(std::string("show: the connection to the display ") + (name ? name : "") +
                 " is gone (the window was killed or the display ended)\n");
+    closing_ = true;
     finish();
     std::exit(no_display_status);
 }
 
-void live_backend::set_text_mode() {
-    display_.close();
-    graphics_ = false;
-}
-
-void live_backend::show_frame(std::int64_t retrace) {
-    last_shown_retrace_ = retrace;
-    if (!graphics_) return;
-    if (display_.handle_events()) window_closed();
-    display_.present();
-    if (play_ns_ >= 0 && first_frame_ns_ < 0) first_frame_ns_ = clock_.now_ns();
-}
-
-void live_backend::show_frame_if_due() {
-    const std::int64_t retrace = retraces_.retrace_at(clock_.now_ns());
-    if (retrace > last_shown_retrace_) show_frame(retrace);
-}
-
-void live_backend::wait_retrace() {
-    pacer_.note_retrace_wait();
-    const retrace_wait w = retraces_.wait();
-    log_.retrace(w.retrace, w.start_ns, w.returned_ns);
-    // What the show drew before the wait is what the display scans out
-    // from this retrace on.
-    show_frame(w.retrace);
-}
-
 void live_backend::window_closed() {
-    // The user ends the show: music off, window gone, a normal end.
+    // The user ends the show: music off at once, window gone, a normal end.
+    closing_ = true;
     kit_close();
     set_text_mode();
     platform_exit(0);
 }
-
-// ---------------------------------------------------------------- music clock
-
-void live_backend::sleep_showing_frames(std::int64_t t) {
-    // What was just drawn goes on screen at the next retrace, also when the
-    // pace then holds the show back.
-    show_frame_if_due();
-    if (!graphics_) {
-        if (t > clock_.now_ns()) clock_.sleep_until_ns(t);
-        return;
-    }
-    retraces_.sleep_until(t, [this] { show_frame_if_due(); });
-}
-
-void live_backend::full_screen_drawn() {
-    if (!pacer_.paced()) return;  // unlimited: no pacing at all
-    sleep_showing_frames(pacer_.draw_done());
-}
-
-bool live_backend::kit_play_status(kit_play_status_record* status) {
-    const pass_pacer::verdict v = pacer_.poll();
-    sleep_showing_frames(v.due_ns);
-    const bool ok = kit_backend::kit_play_status(status);
-    if (ok && playing())
-        log_.poll(clock_.now_ns(), last_heard_frame_, status->position, status->row, v.pass_end, v.busy);
-    return ok;
-}
-
-music_status live_backend::heard_status() { return audio_.heard(clock_.now_ns(), &last_heard_frame_); }
 
 // ---------------------------------------------------------------- sound
 
@@ -179,36 +264,62 @@ bool live_backend::open_output(int* error) {
         request.device = settings_.audio_device;
     }
     if (!request.silent && !sdl_audio_.start(error)) return false;
-    if (!audio_.open(request, error)) return false;
-    silent_output_ = audio_.silent();
+    if (!audio_.open(request, player_margin_ns, error)) return false;
+    // The show renders its music in the output's own format.
+    use_output_format(audio_.rate(), audio_.channels());
+    player_ = std::make_unique<player::show_player>(audio_.sink());
     return true;
 }
 
-void live_backend::close_output() { audio_.close(); }
-
-void live_backend::start_playback(music_player* player) {
-    audio_.start(player);
-    play_ns_ = clock_.now_ns();
+void live_backend::close_output() {
+    if (player_) {
+        play_out();
+        log_.summarise(*player_);
+        const output_stats stats = audio_.stats();
+        log_.summary("audio_rate", audio_.rate());
+        log_.summary("audio_buffer_frames", audio_.buffer_frames());
+        log_.summary("audio_latency_frames", static_cast<double>(audio_.latency_frames()));
+        log_.summary("audio_silent", audio_.silent() ? 1 : 0);
+        log_.summary("audio_buffers", static_cast<double>(stats.buffers));
+        log_.summary("audio_max_gap_ms", static_cast<double>(stats.max_gap_ns) / 1e6);
+    }
+    player_.reset();
+    audio_.close();
 }
 
-void live_backend::stop_playback() { audio_.stop(); }
+void live_backend::start_playback(music_player* player) {
+    virtual_backend::start_playback(player);
+    player_->music_starts_at(music_start_ns());
+}
+
+void live_backend::stop_playback() {
+    virtual_backend::stop_playback();
+    if (player_) player_->sound().end();
+}
 
 // ---------------------------------------------------------------- the end
 
-void live_backend::on_exit(int /*status*/) { finish(); }
+void live_backend::on_exit(int status) {
+    virtual_backend::on_exit(status);
+    finish();
+}
 
 void live_backend::finish() {
     if (finished_) return;
     finished_ = true;
-    const feed_stats audio = audio_.last_stats();
-    const feed_format& format = audio_.feed().format();
-    const bool had_output = audio.buffers > 0;
+    if (player_) {
+        if (!closing_) play_out();
+        log_.summarise(*player_);
+    }
+    player_.reset();
     audio_.close();
     display_.close();
     graphics_ = false;
     sdl_audio_.stop();
     // With the display's connection gone SDL cannot close its side of it.
     if (!display_.connection_lost()) SDL_Quit();
+    if (frame_log_) std::fclose(frame_log_);
+    frame_log_ = nullptr;
     if (!log_.enabled()) return;
     auto ms = [](std::int64_t ns) { return static_cast<double>(ns) / 1e6; };
     const std::int64_t end = clock_.now_ns();
@@ -218,18 +329,9 @@ void live_backend::finish() {
     if (first_frame_ns_ >= 0) log_.summary("start_to_first_frame_ms", ms(first_frame_ns_ - start_ns_));
     log_.summary("presents", static_cast<double>(display_.presents()));
     log_.summary("pace", settings_.pace);
-    if (had_output) {
-        log_.summary("audio_rate", format.rate);
-        log_.summary("audio_buffer_frames", format.buffer_frames);
-        log_.summary("audio_latency_frames", format.latency_frames);
-        log_.summary("audio_silent", silent_output_ ? 1 : 0);
-        log_.summary("audio_buffers", static_cast<double>(audio.buffers));
-        log_.summary("audio_frames", static_cast<double>(audio.frames));
-        log_.summary("audio_max_render_ms", ms(audio.max_render_ns));
-        log_.summary("audio_mean_render_ms", ms(audio.total_render_ns) / static_cast<double>(audio.buffers));
-        log_.summary("audio_max_gap_ms", ms(audio.max_gap_ns));
-        log_.summary("audio_late_buffers", static_cast<double>(audio.late_buffers));
-    }
+    log_.summary("vsync", settings_.vsync ? 1 : 0);
+    log_.summary("refresh_period_ms", ms(refreshes_.period_ns()));
+    log_.summary("show_ms", ms(now_ns()));
     log_.finish();
 }
 

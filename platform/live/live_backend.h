@@ -1,26 +1,33 @@
 // The live back end: the show in a window with the music on the sound
-// card, in real time.
+// card. It is a player of the show as show-capture plays it.
 //
-// Everything runs on the show's thread but the audio: the window is
-// presented and its events read at the retrace waits and at the polls of
-// the music clock, at most once per retrace. The audio thread renders the
-// music and publishes what it handed to the output; the show reads the
-// row being heard without ever waiting for it.
+// The show runs on the virtual back end's deterministic clock, on the
+// program's one thread, ahead of what is heard by a small margin: its
+// music goes to the sound output, its pictures (only when they change)
+// into the player's frame queue. Whenever the show is that far ahead it
+// waits here, and the wait is where the window lives: at each refresh of
+// the host display it reads the window's events and puts on screen the
+// picture of the last retrace begun by the time the refresh is seen,
+// in the show time being heard. Only the detection, the menu and the
+// opening of the outputs happen in real time, before the show's clock
+// starts; the module's load takes no show time.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <optional>
 
 #include "platform/live/audio_devices.h"
 #include "platform/live/audio_output.h"
 #include "platform/live/config_menu.h"
 #include "platform/live/live_settings.h"
-#include "platform/live/pass_pacer.h"
-#include "platform/live/retrace_clock.h"
 #include "platform/live/sdl_display.h"
 #include "platform/live/time_source.h"
-#include "platform/live/timing_log.h"
-#include "platform/sound_kit.h"
+#include "platform/player/refresh_schedule.h"
+#include "platform/player/show_player.h"
+#include "platform/player/timing_log.h"
+#include "platform/virtual_backend.h"
 
 namespace platform::live {
 
@@ -29,16 +36,19 @@ namespace platform::live {
 // display that failed, where closing the window is the user's own end (0).
 constexpr int no_display_status = 1;
 
-class live_backend : public kit_backend {
+// How far the show runs ahead of what is heard. A quarter of a second
+// rides out any stall of the program seen on a loaded machine (tens of
+// milliseconds) many times over, holds 18 retraces of pictures at most,
+// and is still short enough that the window and the music end promptly.
+constexpr std::int64_t player_margin_ns = 250'000'000;
+
+class live_backend : public virtual_backend {
 public:
     explicit live_backend(live_settings settings = {});
     ~live_backend() override;
 
     void set_graphics_mode() override;
     void set_text_mode() override;
-    void wait_retrace() override;
-    bool kit_play_status(kit_play_status_record* status) override;
-    void full_screen_drawn() override;
     void on_exit(int status) override;
 
 protected:
@@ -46,18 +56,20 @@ protected:
     bool run_menu(int* error) override;
     bool open_output(int* error) override;
     void close_output() override;
-    int output_rate() const override { return audio_.rate(); }
-    int output_channels() const override { return audio_.channels(); }
     void start_playback(music_player* player) override;
     void stop_playback() override;
-    music_status heard_status() override;
 
 private:
-    // Reads the window's events and shows the frame, once per retrace.
-    void show_frame(std::int64_t retrace);
-    void show_frame_if_due();
-    // Sleeps until t, showing the frame at each retrace that begins before.
-    void sleep_showing_frames(std::int64_t t);
+    // What the show hands the player.
+    void frame_ready(std::int64_t retrace);
+    void music_ready(const std::int16_t* samples, std::size_t frames);
+    // The show is far enough ahead: one refresh of the window.
+    void take_turn();
+    void refresh_window(std::int64_t scanout_ns);
+    std::int64_t next_scanout(std::int64_t now_ns);
+    void start_sound();
+    // Plays on until all the music written is heard and its pictures shown.
+    void play_out();
     [[noreturn]] void window_closed();
     // Before the first step that can fail for want of a sound device or a
     // terminal: without a display the show could not go on after it
@@ -69,22 +81,23 @@ private:
 
     live_settings settings_;
     steady_time_source clock_;
-    retrace_clock retraces_;
-    pass_pacer pacer_;
     audio_system sdl_audio_;
     audio_output audio_;
     sdl_display display_;
-    timing_log log_;
+    std::unique_ptr<player::show_player> player_;  // while the output is open
+    player::refresh_schedule refreshes_;
+    player::timing_log log_;
+    std::FILE* frame_log_ = nullptr;
 
     std::optional<sound_choice> chosen_;  // what the menu confirmed
     std::optional<bool> detected_;        // what the detection found
     bool display_checked_ = false;
     bool graphics_ = false;
-    std::int64_t last_shown_retrace_ = -1;
-    std::uint64_t last_heard_frame_ = 0;
+    bool closing_ = false;  // the user closed the window: nothing more is played
+    std::int64_t last_scanout_ = -1;
+    std::int64_t next_retrace_ = 0;  // without vsync: the retrace the next refresh shows
     std::int64_t start_ns_;
     std::int64_t graphics_ns_ = -1, play_ns_ = -1, first_frame_ns_ = -1;
-    bool silent_output_ = false;  // "No Sound": read while the output is open
     bool finished_ = false;
 };
 

@@ -32,8 +32,8 @@ std::optional<double> parse_pace(const char* text) {
     return v;
 }
 
-std::optional<bool> parse_switch(const char* text) {
-    if (blank(text)) return false;
+std::optional<bool> parse_switch(const char* text, bool otherwise) {
+    if (blank(text)) return otherwise;
     for (const char* yes : {"1", "yes", "true", "on"})
         if (strcasecmp(text, yes) == 0) return true;
     for (const char* no : {"0", "no", "false", "off"})
@@ -77,8 +77,12 @@ std::optional<live_settings> read_settings(const std::function<const char*(const
     v = getenv("SHOW_HEADLESS");
     if (auto headless = parse_switch(v)) s.headless = *headless;
     else return bad("SHOW_HEADLESS", v, "give 1 or 0");
+    v = getenv("SHOW_VSYNC");
+    if (auto vsync = parse_switch(v, true)) s.vsync = *vsync;
+    else return bad("SHOW_VSYNC", v, "give 1 or 0");
     if (const char* d = getenv("SHOW_AUDIO_DEVICE")) s.audio_device = d;
     if (const char* log = getenv("SHOW_TIMING_LOG")) s.timing_log = log;
+    if (const char* log = getenv("SHOW_FRAME_LOG")) s.frame_log = log;
     return s;
 }
 

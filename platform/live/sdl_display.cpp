@@ -5,8 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "display/palette_tables.h"
-#include "platform/vga_state.h"
+#include "platform/platform.h"
 
 namespace platform::live {
 
@@ -73,7 +72,6 @@ sdl_display* watched_display = nullptr;
 
 bool sdl_display::start_video(bool headless, std::string* why) {
     if (video_started_) return true;
-    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");  // the show keeps its own 70 Hz
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     video_attempt attempt;
     attempt.x_display = env("DISPLAY");
@@ -124,6 +122,7 @@ bool sdl_display::open(const display_options& options, std::string* why) {
     // The window stays hidden until that is settled, so that it appears
     // once, not once for each way of drawing tried.
     const bool renderer_asked = !unset("SDL_RENDER_DRIVER");
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, options.vsync ? "1" : "0");
     if (!make_window(options, options.headless && !renderer_asked, why)) return false;
     if (renderer_ && !renderer_asked && renders_on_cpu(renderer_)) {
         close_window();
@@ -132,7 +131,6 @@ bool sdl_display::open(const display_options& options, std::string* why) {
     if (options.fullscreen) SDL_ShowCursor(SDL_DISABLE);
     SDL_ShowWindow(window_);
     pixels_.assign(static_cast<std::size_t>(screen_size), 0xff000000u);
-    shown_frame_.assign(static_cast<std::size_t>(screen_size), 0);
     if (!make_textures()) {
         *why = SDL_GetError();
         close();
@@ -159,14 +157,18 @@ bool sdl_display::make_window(const display_options& options, bool on_cpu, std::
     }
     SDL_SetWindowMinimumSize(window_, 320, 240);
     cpu_scaling_ = on_cpu;
+    vsync_ = false;  // the window's own memory is shown as soon as it is updated
     if (on_cpu) return true;
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    const Uint32 vsync = options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | vsync);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, vsync);
     if (!renderer_) {
         *why = SDL_GetError();
         close();
         return false;
     }
+    SDL_RendererInfo info{};
+    vsync_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
     return true;
 }
 
@@ -285,15 +287,21 @@ int sdl_display::connection_broken(void* /*x_display*/) {
     return 0;  // Xlib ends the process
 }
 
-void sdl_display::convert_frame() {
+void sdl_display::set_picture(const std::uint8_t* indices, const std::uint8_t* palette_rgb8) {
     std::array<std::uint32_t, 256> colour;
-    for (int e = 0; e < 256; ++e) {
-        const auto& c = platform::dac.entry(e);
-        colour[static_cast<std::size_t>(e)] = 0xff000000u | (std::uint32_t{expand_component(c[0])} << 16) |
-                                              (std::uint32_t{expand_component(c[1])} << 8) | expand_component(c[2]);
+    for (std::size_t e = 0; e < 256; ++e) {
+        const std::uint8_t* c = palette_rgb8 + 3 * e;
+        colour[e] = 0xff000000u | (std::uint32_t{c[0]} << 16) | (std::uint32_t{c[1]} << 8) | c[2];
     }
-    const std::uint8_t* in = platform::frame_buffer.data();
-    for (std::size_t i = 0; i < pixels_.size(); ++i) pixels_[i] = colour[in[i]];
+    for (std::size_t i = 0; i < pixels_.size(); ++i) pixels_[i] = colour[indices[i]];
+}
+
+double sdl_display::refresh_hz() const {
+    if (!window_) return 0;
+    SDL_DisplayMode mode{};
+    const int index = SDL_GetWindowDisplayIndex(window_);
+    if (index < 0 || SDL_GetCurrentDisplayMode(index, &mode) != 0) return 0;
+    return mode.refresh_rate;
 }
 
 bool sdl_display::present_on_cpu() {
@@ -316,10 +324,6 @@ bool sdl_display::present_on_cpu() {
 
 bool sdl_display::present() {
     if (!window_ || (!renderer_ && !surface_)) return false;
-    const bool same = !redraw_ && platform::dac.writes() == shown_dac_writes_ &&
-                      std::memcmp(shown_frame_.data(), platform::frame_buffer.data(), shown_frame_.size()) == 0;
-    if (same) return false;
-    convert_frame();
     if (cpu_scaling_) {
         present_on_cpu();
     } else {
@@ -337,8 +341,6 @@ bool sdl_display::present() {
         SDL_RenderCopy(renderer_, shown, nullptr, &dest);
         SDL_RenderPresent(renderer_);
     }
-    std::memcpy(shown_frame_.data(), platform::frame_buffer.data(), shown_frame_.size());
-    shown_dac_writes_ = platform::dac.writes();
     redraw_ = false;
     ++presents_;
     return true;

@@ -40,6 +40,8 @@ struct display_options {
     // nothing (SDL's "offscreen" unless SDL_VIDEODRIVER names another)
     // is then accepted.
     bool headless = false;
+    // Present at the vertical blank of the host display (no tearing).
+    bool vsync = true;
 };
 
 class sdl_display {
@@ -61,17 +63,22 @@ public:
     bool is_open() const { return window_ != nullptr; }
     bool connection_lost() const { return connection_lost_; }
 
-    // Shows the frame buffer through the DAC, unless neither has changed
-    // since the last time and the window needs no redraw.
-    // True when it drew.
+    // The picture to show from the next present on: 320x200 palette
+    // indices and the palette as 8-bit red, green, blue.
+    void set_picture(const std::uint8_t* indices, const std::uint8_t* palette_rgb8);
+    // Puts the picture in the window. True when it drew.
     bool present();
+    // The window was uncovered or resized and wants the picture again.
+    bool needs_redraw() const { return redraw_; }
     // Reads the window's events. True when the user closed the window.
     bool handle_events();
 
     std::uint64_t presents() const { return presents_; }
-
-    // True when the picture is scaled on the processor (no graphics card).
-    bool scales_on_cpu() const { return cpu_scaling_; }
+    // The refresh rate of the display the window is on; 0 when the mode
+    // does not say.
+    double refresh_hz() const;
+    // True when a present waits for the display's vertical blank.
+    bool waits_for_vsync() const { return vsync_; }
 
     // Called on the show's thread, from inside the window system's
     // library, when the connection to the display is gone (the window was
@@ -92,7 +99,6 @@ private:
     bool make_textures();
     bool present_on_cpu();
     void destroy_textures();
-    void convert_frame();
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
@@ -117,9 +123,8 @@ private:
     void* xlib_ = nullptr;  // held while watching
     bool connection_lost_ = false;
     bool redraw_ = true;
-    std::vector<std::uint32_t> pixels_;
-    std::vector<std::uint8_t> shown_frame_;
-    std::uint64_t shown_dac_writes_ = ~0ULL;
+    bool vsync_ = false;
+    std::vector<std::uint32_t> pixels_;  // the picture, 0xAARRGGBB
     std::uint64_t presents_ = 0;
 };
 

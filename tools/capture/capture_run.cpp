@@ -14,7 +14,7 @@
 #include "platform/vga_state.h"
 #include "show/data_layout.h"
 #include "show/run_show.h"
-#include "tools/capture/frame_hash.h"
+#include "platform/frame_hash.h"
 #ifdef SHOW_CAPTURE_HEADLESS
 #include "tools/capture/headless_build.h"
 #endif
@@ -311,7 +311,7 @@ private:
             check(write_rgb_png(staged_.stage(name), 320, 200, rgb_.data(), nullptr), name);
         }
         if (at_.count(n)) write_at(n);
-        if (hashes_) check(std::fputs(frame_hash_line(n, current_frame_hash()).c_str(), hashes_) >= 0, o_.hashes_path);
+        if (hashes_) check(std::fputs(platform::frame_hash_line(n, platform::current_frame_hash()).c_str(), hashes_) >= 0, o_.hashes_path);
         if (video_) write_video(n);
         ++frames_;
         if (bar_) bar_->update(t - start_ns_, frames_);

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-namespace capture {
+namespace platform {
 
 std::uint64_t frame_hash(const std::uint8_t* indices, const std::uint8_t* palette_rgb8);
 // The frame the display shows now (the frame buffer through the DAC).
@@ -15,4 +15,4 @@ std::uint64_t current_frame_hash();
 // "retrace<TAB>hash" with the hash as 16 lower-case hexadecimal digits.
 std::string frame_hash_line(std::int64_t retrace, std::uint64_t hash);
 
-}  // namespace capture
+}  // namespace platform

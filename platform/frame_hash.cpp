@@ -1,4 +1,4 @@
-#include "tools/capture/frame_hash.h"
+#include "platform/frame_hash.h"
 
 #include <array>
 #include <cinttypes>
@@ -6,7 +6,7 @@
 
 #include "platform/vga_state.h"
 
-namespace capture {
+namespace platform {
 
 namespace {
 constexpr std::uint64_t fnv_offset = 0xcbf29ce484222325ULL;
@@ -27,8 +27,8 @@ std::uint64_t frame_hash(const std::uint8_t* indices, const std::uint8_t* palett
 
 std::uint64_t current_frame_hash() {
     std::array<std::uint8_t, 768> pal;
-    platform::palette_rgb8(pal.data());
-    return frame_hash(platform::frame_buffer.data(), pal.data());
+    palette_rgb8(pal.data());
+    return frame_hash(frame_buffer.data(), pal.data());
 }
 
 std::string frame_hash_line(std::int64_t retrace, std::uint64_t hash) {
@@ -37,4 +37,4 @@ std::string frame_hash_line(std::int64_t retrace, std::uint64_t hash) {
     return line;
 }
 
-}  // namespace capture
+}  // namespace platform
