@@ -21,10 +21,10 @@
 #include "tools/capture/frame_scaler.h"
 #include "tools/capture/frame_time.h"
 #include "tools/capture/progress_bar.h"
-#include "tools/capture/staged_files.h"
 #include "tools/capture/timeline_writer.h"
 #include "tools/capture/video_encoder.h"
 #include "tools/capture/wav_writer.h"
+#include "tools/files/files.h"
 #include "tools/png/png_io.h"
 
 namespace capture {
@@ -62,23 +62,6 @@ std::string frame_name(const std::string& dir, const char* prefix, std::int64_t 
     return (std::filesystem::path(dir) / name).string();
 }
 
-// Makes a folder and the folders above it; the ones it made go into
-// *made, outermost first.
-bool ensure_dir(const std::string& dir, std::vector<std::string>* made, std::string* error) {
-    std::error_code ec;
-    std::vector<std::string> missing;
-    for (std::filesystem::path p = std::filesystem::absolute(dir, ec); !p.empty() && !std::filesystem::exists(p, ec);
-         p = p.parent_path())
-        missing.insert(missing.begin(), p.string());
-    made->insert(made->end(), missing.begin(), missing.end());
-    std::filesystem::create_directories(dir, ec);
-    if (ec) {
-        *error = dir + ": " + ec.message();
-        return false;
-    }
-    return true;
-}
-
 std::string describe(const show_point& p) {
     if (p.is_music) return std::to_string(p.position) + ":" + std::to_string(p.row);
     char text[32];
@@ -103,14 +86,14 @@ bool check_output_names(const options& o, const platform::backend& b, std::strin
         const auto& [option, path] = outputs[i];
         if (path->empty()) continue;
         for (const auto& [what, input] : inputs) {
-            if (!input.empty() && same_file(*path, input)) {
+            if (!input.empty() && files::same_file(*path, input)) {
                 *error = std::string(option) + " " + *path + ": that is the show's " + what + " " + input +
                          ", which the capture reads; choose another file";
                 return false;
             }
         }
         for (std::size_t j = i + 1; j < outputs.size(); ++j) {
-            if (!outputs[j].second->empty() && same_output(*path, *outputs[j].second)) {
+            if (!outputs[j].second->empty() && files::same_output(*path, *outputs[j].second)) {
                 *error = std::string(option) + " and " + outputs[j].first + " both name " + *path;
                 return false;
             }
@@ -140,8 +123,8 @@ public:
     }
 
     bool open(std::string* error) {
-        if (!o_.frames_dir.empty() && !ensure_dir(o_.frames_dir, &made_dirs_, error)) return false;
-        if (!o_.at.empty() && !ensure_dir(o_.at_dir, &made_dirs_, error)) return false;
+        if (!o_.frames_dir.empty() && !files::make_folders(o_.frames_dir, error, &made_dirs_)) return false;
+        if (!o_.at.empty() && !files::make_folders(o_.at_dir, error, &made_dirs_)) return false;
         if (!o_.wav_path.empty() &&
             !wav_.open(staged_.stage(o_.wav_path), b_.options().sample_rate, 2, error, o_.wav_path))
             return false;
@@ -355,7 +338,7 @@ private:
 
     const options& o_;
     platform::virtual_backend& b_;
-    staged_files staged_;
+    files::staged_files staged_;
     std::vector<std::string> made_dirs_;  // folders made for the outputs
     frame_scaler view_scaler_, video_scaler_;
     std::set<std::int64_t> at_, written_at_;

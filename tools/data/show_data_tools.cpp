@@ -2,12 +2,11 @@
 
 #include "display/palette_tables.h"
 #include "show/data_layout.h"
+#include "tools/files/files.h"
 #include "tools/pictures/standin_data.h"
 #if SHOW_HAVE_STANDIN_MUSIC
 #include "tools/standin/standin_music.h"
 #endif
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -160,45 +159,9 @@ bool may_write(const std::string& path, std::string* error) {
     return false;
 }
 
-// Writes next to the target under a temporary name and renames it over the
-// target, so that an interrupted write never leaves a half file behind.
+// Every file show-data writes is checked by may_write first.
 bool write_file_atomically(const std::string& path, const std::uint8_t* bytes, std::size_t size, std::string* error) {
-    if (!may_write(path, error)) return false;
-    const std::string temporary = path + ".tmp-" + std::to_string(::getpid());
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            *error = path + ": cannot create " + temporary + ": " + std::strerror(errno);
-            return false;
-        }
-        out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
-        out.flush();
-        if (!out) {
-            *error = path + ": cannot write: " + std::strerror(errno);
-            out.close();
-            std::remove(temporary.c_str());
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(temporary, path, ec);
-    if (ec) {
-        *error = path + ": cannot replace: " + ec.message();
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
-}
-
-bool make_folder(const std::string& dir, std::string* error) {
-    std::error_code ec;
-    if (fs::is_directory(dir, ec)) return true;
-    fs::create_directories(dir, ec);
-    if (ec || !fs::is_directory(dir)) {
-        *error = dir + ": cannot create the folder: " + (ec ? ec.message() : std::string("not a folder"));
-        return false;
-    }
-    return true;
+    return may_write(path, error) && files::write_file_atomically(path, bytes, size, error);
 }
 
 // A .gpl of 256 entries with comments is a few kilobytes.
@@ -433,7 +396,7 @@ bool parse_gpl(const std::string& text, const std::string& file_name, std::array
 
 int command_standin(const std::string& dir, std::ostream& out, std::ostream& err) {
     std::string error;
-    if (!make_folder(dir, &error)) {
+    if (!files::make_folders(dir, &error)) {
         err << "show-data: " << error << "\n";
         return 1;
     }
@@ -491,7 +454,7 @@ int command_unpack(const std::string& file, const std::string& dir, bool force, 
             << (size && *size > data.size() ? std::to_string(*size - data.size()) + " bytes" : std::string("the bytes"))
             << " beyond " << show_data_size << " are not part of the layout and are not unpacked\n";
     }
-    if (!make_folder(dir, &error)) {
+    if (!files::make_folders(dir, &error)) {
         err << "show-data: " << error << "\n";
         return 1;
     }
