@@ -4,9 +4,7 @@
 #include "tools/data/data_files.h"
 #include "tools/files/files.h"
 #include "tools/pictures/standin_data.h"
-#if SHOW_HAVE_STANDIN_MUSIC
 #include "tools/standin/standin_music.h"
-#endif
 
 #include <cstdint>
 #include <exception>
@@ -34,7 +32,6 @@ int command_standin(const std::string& dir, std::ostream& out, std::ostream& err
         return 1;
     }
     out << "wrote " << data_path << " (" << data.size() << " bytes)\n";
-#if SHOW_HAVE_STANDIN_MUSIC
     const std::vector<std::uint8_t> module = standin::make_standin_module();
     const std::string module_path = in_folder(dir, show_module_file_name);
     if (!write_file_atomically(module_path, module.data(), module.size(), &error)) {
@@ -43,11 +40,6 @@ int command_standin(const std::string& dir, std::ostream& out, std::ostream& err
     }
     out << "wrote " << module_path << " (" << module.size() << " bytes)\n";
     return 0;
-#else
-    err << "show-data: " << in_folder(dir, show_module_file_name)
-        << " not written: this build has no stand-in music generator (target standin_music)\n";
-    return 1;
-#endif
 }
 
 }  // namespace show_data
