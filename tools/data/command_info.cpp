@@ -9,7 +9,7 @@
 #include <ostream>
 #include <vector>
 
-namespace show_data {
+namespace data_tool {
 
 int command_info(const std::string& file, std::ostream& out, std::ostream& err) {
     std::vector<std::uint8_t> data;
@@ -64,4 +64,4 @@ int command_info(const std::string& file, std::ostream& out, std::ostream& err) 
     return status;
 }
 
-}  // namespace show_data
+}  // namespace data_tool

@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-namespace show_data {
+namespace data_tool {
 
 namespace {
 
@@ -58,4 +58,4 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     return command_pack(a[0], a[1], out, err);
 }
 
-}  // namespace show_data
+}  // namespace data_tool

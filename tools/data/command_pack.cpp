@@ -13,7 +13,7 @@
 #include <system_error>
 #include <vector>
 
-namespace show_data {
+namespace data_tool {
 
 namespace fs = std::filesystem;
 
@@ -88,4 +88,4 @@ int command_pack(const std::string& dir, const std::string& file, std::ostream& 
     return 0;
 }
 
-}  // namespace show_data
+}  // namespace data_tool

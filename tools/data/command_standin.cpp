@@ -11,7 +11,7 @@
 #include <ostream>
 #include <vector>
 
-namespace show_data {
+namespace data_tool {
 
 int command_standin(const std::string& dir, std::ostream& out, std::ostream& err) {
     std::string error;
@@ -42,4 +42,4 @@ int command_standin(const std::string& dir, std::ostream& out, std::ostream& err
     return 0;
 }
 
-}  // namespace show_data
+}  // namespace data_tool

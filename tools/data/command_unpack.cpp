@@ -14,7 +14,7 @@
 #include <sstream>
 #include <system_error>
 
-namespace show_data {
+namespace data_tool {
 
 namespace fs = std::filesystem;
 
@@ -102,4 +102,4 @@ int command_unpack(const std::string& file, const std::string& dir, bool force, 
     return 0;
 }
 
-}  // namespace show_data
+}  // namespace data_tool

@@ -5,7 +5,7 @@
 #include <iosfwd>
 #include <string>
 
-namespace show_data {
+namespace data_tool {
 
 // Our stand-in salvek.dat and rof-dabb.xm, into `dir`.
 int command_standin(const std::string& dir, std::ostream& out, std::ostream& err);
@@ -19,4 +19,4 @@ int command_info(const std::string& file, std::ostream& out, std::ostream& err);
 // The file name of the layout notes written by unpack.
 constexpr const char* layout_notes_name = "layout.txt";
 
-}  // namespace show_data
+}  // namespace data_tool

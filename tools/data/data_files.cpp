@@ -9,7 +9,7 @@
 #include <fstream>
 #include <system_error>
 
-namespace show_data {
+namespace data_tool {
 
 namespace fs = std::filesystem;
 
@@ -68,4 +68,4 @@ bool write_text_file(const std::string& path, const std::string& text, std::stri
 
 std::string in_folder(const std::string& dir, const std::string& name) { return (fs::path(dir) / name).string(); }
 
-}  // namespace show_data
+}  // namespace data_tool

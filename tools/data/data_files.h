@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace show_data {
+namespace data_tool {
 
 // Reads no more than `limit` bytes of a file; *longer tells whether it
 // holds more (a device such as /dev/zero never ends).
@@ -30,4 +30,4 @@ bool write_text_file(const std::string& path, const std::string& text, std::stri
 // `name` in the folder `dir`.
 std::string in_folder(const std::string& dir, const std::string& name);
 
-}  // namespace show_data
+}  // namespace data_tool

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-namespace show_data {
+namespace data_tool {
 
 namespace {
 
@@ -113,4 +113,4 @@ std::array<rgb8, 256> display_palette(shown_under palette, const std::uint8_t* d
     return colours;
 }
 
-}  // namespace show_data
+}  // namespace data_tool

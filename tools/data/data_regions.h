@@ -11,7 +11,7 @@
 
 #include "display/palette_tables.h"
 
-namespace show_data {
+namespace data_tool {
 
 // Which palette a region is shown under on screen.
 enum class shown_under {
@@ -55,4 +55,4 @@ const char* palette_description(shown_under palette);
 // A 6-bit colour as the display shows it in 8 bits.
 rgb8 widen(rgb6 c);
 
-}  // namespace show_data
+}  // namespace data_tool

@@ -3,7 +3,7 @@
 #include <iomanip>
 #include <sstream>
 
-namespace show_data {
+namespace data_tool {
 
 std::string format_gpl(const std::string& title, const std::uint8_t* palette768) {
     std::ostringstream t;
@@ -58,4 +58,4 @@ bool parse_gpl(const std::string& text, const std::string& file_name, std::array
     return true;
 }
 
-}  // namespace show_data
+}  // namespace data_tool

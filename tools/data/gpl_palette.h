@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace show_data {
+namespace data_tool {
 
 std::string format_gpl(const std::string& title, const std::uint8_t* palette768);
 bool parse_gpl(const std::string& text, const std::string& file_name, std::array<std::uint8_t, 768>* out,
@@ -15,4 +15,4 @@ bool parse_gpl(const std::string& text, const std::string& file_name, std::array
 // A .gpl of 256 entries with comments is a few kilobytes.
 constexpr std::size_t max_palette_file_size = 1 << 20;
 
-}  // namespace show_data
+}  // namespace data_tool

@@ -6,7 +6,7 @@
 #include <array>
 #include <sstream>
 
-namespace show_data {
+namespace data_tool {
 
 namespace {
 
@@ -94,4 +94,4 @@ std::string describe_palette(const std::uint8_t* p) {
     return d.str();
 }
 
-}  // namespace show_data
+}  // namespace data_tool

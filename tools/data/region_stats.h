@@ -7,7 +7,7 @@
 
 #include "tools/data/data_regions.h"
 
-namespace show_data {
+namespace data_tool {
 
 // Size, palette, how many pixels are not index 0, the indices used and,
 // for banners and animation frames, what the scene makes of them.
@@ -17,4 +17,4 @@ std::string describe_picture(const data_region& region, const std::uint8_t* p);
 // entries are not black on screen.
 std::string describe_palette(const std::uint8_t* palette768);
 
-}  // namespace show_data
+}  // namespace data_tool

@@ -10,10 +10,10 @@
 #include "tools/data/data_regions.h"
 #include "tools/data/gpl_palette.h"
 
-namespace show_data {
+namespace data_tool {
 
 // The whole command line after the program name: runs one command, or
 // prints the usage. Returns the exit status (2 for a wrong command line).
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
-}  // namespace show_data
+}  // namespace data_tool

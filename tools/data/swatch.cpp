@@ -8,7 +8,7 @@
 #include <array>
 #include <vector>
 
-namespace show_data {
+namespace data_tool {
 
 namespace {
 constexpr int swatch_cell = 16;
@@ -27,4 +27,4 @@ bool write_swatch(const std::string& path, const std::uint8_t* palette768, std::
     return may_write(path, error) && write_indexed_png(path, side, side, pixels.data(), colours, error);
 }
 
-}  // namespace show_data
+}  // namespace data_tool

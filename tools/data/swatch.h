@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-namespace show_data {
+namespace data_tool {
 
 bool write_swatch(const std::string& path, const std::uint8_t* palette768, std::string* error);
 
-}  // namespace show_data
+}  // namespace data_tool
