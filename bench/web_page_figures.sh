@@ -11,6 +11,7 @@
 # tests/browser's packages (npm ci there), xvfb, pulseaudio, sox.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../scripts/lib.sh"
 mode=${1:-headless}
 query=${2:-}
 work=$(mktemp -d)
@@ -24,13 +25,8 @@ trap cleanup EXIT
 args=(--log "$work/timing.log" --screenshot "${SHOW_SCREENSHOT:-$work/page.png}")
 [ -n "$query" ] && args+=(--query "$query")
 if [ "$mode" = windowed ]; then
-  for n in $(seq 130 160); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    pids+=($!)
-    export DISPLAY=":$n"
-    break
-  done
+  start_xvfb 130
+  pids+=("$xvfb_pid")
   mkdir -p "$work/pulse"
   pulseaudio -n --daemonize=no --exit-idle-time=-1 --disable-shm=yes \
     -L "module-null-sink sink_name=rec rate=48000" \

@@ -5,12 +5,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/setup.sh
-
-jobs=$(nproc 2>/dev/null || echo 2)
+. scripts/lib.sh
+ensure_packages
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 # The build also writes our stand-in salvek.dat and rof-dabb.xm into build/run.
-cmake --build build -j"$jobs" --target show show-capture show-data standin_files
+cmake --build build -j"$build_jobs" --target show show-capture show-data standin_files
 run_dir=build/run
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x build/bin/show ]; then

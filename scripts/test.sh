@@ -1,37 +1,39 @@
 #!/usr/bin/env bash
-# Sets everything up on a fresh Debian machine and runs every test: the
-# ordinary build, then the same tests built with AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# Sets everything up on a fresh Debian machine and runs every test, in
+# four steps:
+#   1. the ordinary build and its tests (CTest);
+#   2. the same tests built with AddressSanitizer and
+#      UndefinedBehaviorSanitizer;
+#   3. the WebAssembly build against the native one (hashes, timeline, WAV,
+#      failure paths);
+#   4. the page in a real browser (Debian's chromium, headless, driven by
+#      puppeteer-core).
+# Every Debian package of the four steps is installed once, first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib.sh
 
-bash scripts/setup.sh
+bash scripts/setup.sh "${web_packages[@]}" "${browser_packages[@]}"
+export SHOW_PACKAGES_READY=1
 
-jobs=$(nproc 2>/dev/null || echo 2)
-
-echo "== build and test"
+echo "== 1. build and test"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
+cmake --build build -j"$build_jobs"
+ctest --test-dir build --output-on-failure -j"$build_jobs"
 
-echo "== build and test with the address and undefined-behaviour sanitizers"
+echo "== 2. build and test with the address and undefined-behaviour sanitizers"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHOW_SANITIZE=ON >/dev/null
-cmake --build build-sanitize -j"$jobs"
+cmake --build build-sanitize -j"$build_jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
+  ctest --test-dir build-sanitize --output-on-failure -j"$build_jobs"
 
-echo "== the WebAssembly build against the native one (hashes, timeline, WAV, failure paths)"
+echo "== 3. the WebAssembly build against the native one (hashes, timeline, WAV, failure paths)"
 bash scripts/web.sh build
 bash tests/web/compare_native_wasm.sh build build-web
 
-echo "== the page in a real browser (Debian's chromium, headless, driven by puppeteer-core)"
+echo "== 4. the page in a real browser (Debian's chromium, headless, driven by puppeteer-core)"
 # The page was built into build-web/ with the step before; the tests
 # compare it with the native build.
-# npm comes with some node packages (such as the one from nodesource) and
-# conflicts with Debian's own npm package there: only ask for it if absent.
-browser_packages=(chromium python3)
-command -v npm >/dev/null || browser_packages+=(npm)
-bash scripts/setup.sh "${browser_packages[@]}"
 (cd tests/browser && npm ci --no-audit --no-fund --loglevel=error)
 SHOW_WEB_OUT="$PWD/build-web" SHOW_NATIVE_BIN="$PWD/build/bin" \
   node --test --test-concurrency=1 tests/browser/*.test.js

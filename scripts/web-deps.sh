@@ -20,7 +20,7 @@ deps=$root/build-deps
 prefix=$deps/libopenmpt-wasm
 stamp=$prefix/stamp
 
-packages=(emscripten node-acorn dpkg-dev nodejs python3 cmake gzip util-linux)
+. "$root/scripts/lib.sh"
 
 # apt-get may be busy for a moment with another install on the machine.
 apt_retry() {
@@ -33,11 +33,8 @@ apt_retry() {
   return 1
 }
 
-bash "$root/scripts/setup.sh" "${packages[@]}"
-
-# Debian's emscripten runs its optimizer with whatever node is first on PATH;
-# a node that is not Debian's does not look in /usr/share/nodejs for acorn.
-export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+ensure_packages "${web_packages[@]}"
+use_debian_node
 
 # How libopenmpt is compiled. No configure (it runs test programs, which
 # fails under emscripten) and no zlib (one loader includes it otherwise);
@@ -109,9 +106,9 @@ sed -n 's/^AC_DEFINE(\[\(MPT_SVN[A-Z]*\|MPT_PACKAGE\)\], \[\(.*\)\], \[.*\])$/#d
 [ "$(wc -l <"$obj/version_defines.h")" -eq 4 ] || { echo "web-deps: version defines not found in configure.ac" >&2; exit 1; }
 count=$(echo "$sources" | wc -l)
 [ "$count" -gt 100 ] || { echo "web-deps: the source list in Makefile.am was not understood" >&2; exit 1; }
-echo "web-deps: compiling $count libopenmpt sources with em++ (-j2)"
+echo "web-deps: compiling $count libopenmpt sources with em++ ($build_jobs at a time)"
 export OBJ=$obj CXXFLAGS_WASM=$cxxflags
-echo "$sources" | xargs -P 2 -I{} sh -c '
+echo "$sources" | xargs -P "$build_jobs" -I{} sh -c '
   o="$OBJ/$(echo "{}" | tr / _).o"
   em++ $CXXFLAGS_WASM -include "$OBJ/version_defines.h" \
     -I. -Isrc -Icommon -Ibuild/svn_version -c "{}" -o "$o" || { echo "web-deps: {} failed" >&2; exit 255; }'

@@ -17,14 +17,14 @@ case "${1:-serve}" in
     ;;
 esac
 
-bash scripts/setup.sh
-bash scripts/web-deps.sh
+. scripts/lib.sh
+ensure_packages "${web_packages[@]}"
+SHOW_PACKAGES_READY=1 bash scripts/web-deps.sh
 
-# Debian's emscripten runs parts of itself with node, which must find acorn.
-export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+use_debian_node
 echo "== WebAssembly build into build-web/"
 emcmake cmake -S . -B build-wasm -DCMAKE_BUILD_TYPE=Release -DSHOW_WEB_OUT="$PWD/build-web" >/dev/null
-cmake --build build-wasm -j2
+cmake --build build-wasm -j"$build_jobs"
 
 if [ "${1:-serve}" = serve ]; then
   echo "Serving build-web/ at http://127.0.0.1:8000/ (Ctrl-C stops)"

@@ -43,13 +43,6 @@ bool position_target::reached() {
     return changes_left_ <= 0 && !kit_song_plays_position(target_);
 }
 
-void wait_for_new_position() {
-    poll_music_clock();
-    const std::int32_t p = music_position;
-    do poll_music_clock();
-    while (music_position == p);
-}
-
 void reset_music_clock() {
     music_position = music_pattern = music_row = music_sync = 0;
     play_status = {};

@@ -15,7 +15,6 @@ void poll_music_clock();
 // poll; the position wait as position_target says.
 void wait_for_row(std::int32_t row);
 void wait_for_position(std::int32_t target);
-void wait_for_new_position();
 
 // A target order position some positions ahead of the one last read, as
 // the scenes set it (music_position + n). The wait for it ends when the

@@ -105,14 +105,6 @@ TEST(MusicClock, SongLoopsToItsRestartPosition) {
         EXPECT_EQ(positions[i], i < 4 ? static_cast<std::int32_t>(i) : 2 + static_cast<std::int32_t>(i % 2)) << i;
 }
 
-TEST(MusicClock, NewPositionWaitEndsAsTheNextPositionBegins) {
-    fixture::music_session session(fixture::song(fixture::show_length_song()));
-    session.backend.advance_to(20 * row_ns);
-    wait_for_new_position();
-    EXPECT_EQ(music_position, 1);
-    EXPECT_EQ(music_row, 0);
-}
-
 TEST(MusicClock, SyncReadsMinusOneUntilTheFirstSyncCommand) {
     xm::Module m = xm::make_simple_song(fixture::show_length_song());
     m.patterns[1].at(8, 1).effect = xm::effect::sync;

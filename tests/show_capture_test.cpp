@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "platform/virtual_backend.h"
+#include "tests/support/captured_output.h"
 #include "tests/support/show_fixture.h"
 #include "tools/capture/capture_options.h"
 #include "tools/capture/capture_run.h"
@@ -302,9 +303,9 @@ TEST_F(CaptureRun, FrameHashesCoverEveryFrameAndMatchTheAtPictures) {
 TEST_F(CaptureRun, PassesOnTheShowsOwnFailure) {
     capture::options o;
     o.faults = {{platform::kit_op::play, kit_device_busy, 0}};
-    testing::internal::CaptureStdout();
+    captured_output out(STDOUT_FILENO);
     const auto r = run(o);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "MIDAS error: Device is busy\n");
+    EXPECT_EQ(out.text(), "MIDAS error: Device is busy\n");
     EXPECT_EQ(r.status, 255);
 }
 
@@ -312,9 +313,9 @@ TEST_F(CaptureRun, PassesOnTheShowsOwnFailure) {
 // Runs the whole program on these arguments; its status and what it wrote
 // on standard error.
 std::pair<int, std::string> run_program(const std::vector<std::string>& args) {
-    testing::internal::CaptureStderr();
+    captured_output err(STDERR_FILENO);
     const int status = capture::capture_main(args);
-    return {status, testing::internal::GetCapturedStderr()};
+    return {status, err.text()};
 }
 
 TEST_F(CaptureRun, MistakesEndWithTheirStatusAndAMessage) {
@@ -383,9 +384,9 @@ TEST_F(CaptureRun, MistakesEndWithTheirStatusAndAMessage) {
         std::vector<std::string> args = {"--data", *dir_, "--no-progress"};
         args.insert(args.end(), r.args.begin(), r.args.end());
         SCOPED_TRACE(testing::PrintToString(r.args));
-        testing::internal::CaptureStdout();
+        captured_output quiet(STDOUT_FILENO);  // the show's own lines are not the subject here
         const auto [status, message] = run_program(args);
-        testing::internal::GetCapturedStdout();
+        quiet.text();
         EXPECT_EQ(status, r.status);
         EXPECT_NE(message.find(r.message), std::string::npos) << message;
         EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
@@ -424,9 +425,9 @@ TEST_F(CaptureRun, AFailedRunLeavesExistingFilesUntouchedAndNothingElse) {
         if (r.args[0] != "--at") args.insert(args.end(), {"--at", "10"});
         if (video) args.insert(args.end(), {"--out", out + "/show.mkv"});
         args.insert(args.end(), r.args.begin(), r.args.end());
-        testing::internal::CaptureStdout();
+        captured_output quiet(STDOUT_FILENO);  // the show's own lines are not the subject here
         const auto [status, message] = run_program(args);
-        testing::internal::GetCapturedStdout();
+        quiet.text();
         EXPECT_EQ(status, r.status) << message;
         std::vector<std::string> left;
         for (const auto& f : fs::recursive_directory_iterator(out))

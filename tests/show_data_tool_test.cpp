@@ -44,7 +44,7 @@ protected:
     int run(const std::vector<std::string>& args) {
         out_.str("");
         err_.str("");
-        return show_data::run(args, out_, err_);
+        return data_tool::run(args, out_, err_);
     }
 
     fs::path dir_;
@@ -95,7 +95,7 @@ TEST_F(ShowDataToolTest, EdgeBytesLandOnTheirPixelsAndPaletteEntriesAndComeBack)
             const auto text = read_bytes(file_name);
             std::array<std::uint8_t, 768> palette{};
             std::string error;
-            ASSERT_TRUE(show_data::parse_gpl(std::string(text.begin(), text.end()), file_name, &palette, &error)) << error;
+            ASSERT_TRUE(data_tool::parse_gpl(std::string(text.begin(), text.end()), file_name, &palette, &error)) << error;
             EXPECT_EQ(palette[static_cast<std::size_t>(3 * e.x + e.y)], expected);
             EXPECT_EQ(std::count(palette.begin(), palette.end(), expected), 1);
         } else {

@@ -1,30 +1,12 @@
 #include "tools/capture/capture_options.h"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
 #include <utility>
+
+#include "platform/number_text.h"
 
 namespace capture {
 
 namespace {
-
-std::optional<double> parse_number(const std::string& text) {
-    if (text.empty() || text.size() > 32) return std::nullopt;
-    char* end = nullptr;
-    errno = 0;
-    const double v = std::strtod(text.c_str(), &end);
-    if (errno != 0 || end != text.c_str() + text.size() || !std::isfinite(v)) return std::nullopt;
-    return v;
-}
-
-std::optional<std::int64_t> parse_whole(const std::string& text, std::int64_t lo, std::int64_t hi) {
-    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos)
-        return std::nullopt;
-    const std::int64_t v = std::strtoll(text.c_str(), nullptr, 10);
-    if (v < lo || v > hi) return std::nullopt;
-    return v;
-}
 
 std::vector<std::string> split(const std::string& text, char sep) {
     std::vector<std::string> parts;
@@ -43,8 +25,8 @@ std::optional<show_point> parse_show_point(const std::string& text) {
     show_point p;
     const auto colon = text.find(':');
     if (colon != std::string::npos) {
-        const auto pos = parse_whole(text.substr(0, colon), 0, 255);
-        const auto row = parse_whole(text.substr(colon + 1), 0, 255);
+        const auto pos = platform::whole_number(text.substr(0, colon), 0, 255);
+        const auto row = platform::whole_number(text.substr(colon + 1), 0, 255);
         if (!pos || !row) return std::nullopt;
         p.is_music = true;
         p.position = static_cast<int>(*pos);
@@ -53,8 +35,8 @@ std::optional<show_point> parse_show_point(const std::string& text) {
     }
     std::string number = text;
     if (!number.empty() && number.back() == 's') number.pop_back();
-    const auto v = parse_number(number);
-    if (!v || *v < 0 || *v > max_time_seconds) return std::nullopt;
+    const auto v = platform::decimal_number(number, 0, max_time_seconds);
+    if (!v) return std::nullopt;
     p.seconds = *v;
     return p;
 }
@@ -62,13 +44,13 @@ std::optional<show_point> parse_show_point(const std::string& text) {
 std::optional<frame_request> parse_frame_request(const std::string& text) {
     frame_request r;
     if (!text.empty() && text.back() == 's') {
-        const auto v = parse_number(text.substr(0, text.size() - 1));
-        if (!v || *v < 0 || *v > max_time_seconds) return std::nullopt;
+        const auto v = platform::decimal_number(text.substr(0, text.size() - 1), 0, max_time_seconds);
+        if (!v) return std::nullopt;
         r.is_time = true;
         r.seconds = *v;
         return r;
     }
-    const auto n = parse_whole(text, 0, max_retrace);
+    const auto n = platform::whole_number(text, 0, max_retrace);
     if (!n) return std::nullopt;
     r.retrace = *n;
     return r;
@@ -128,14 +110,14 @@ bool parse(const std::vector<std::string>& args, options* out, std::string* erro
             if (v == "native") {
                 o.fps_native = true;
             } else {
-                const auto n = parse_whole(v, 1, 240);
+                const auto n = platform::whole_number(v, 1, 240);
                 if (!n) return fail("--fps: 'native' or a whole number 1..240, not '" + v + "'");
                 o.fps_native = false;
                 o.fps = static_cast<int>(*n);
             }
         } else if (a == "--scale") {
             if (!value(&v)) return fail("--scale needs a whole number");
-            const auto n = parse_whole(v, 1, 8);
+            const auto n = platform::whole_number(v, 1, 8);
             if (!n) return fail("--scale: a whole number 1..8, not '" + v + "'");
             o.scale = static_cast<int>(*n);
             scale_given = true;
@@ -154,20 +136,20 @@ bool parse(const std::vector<std::string>& args, options* out, std::string* erro
             if (v == "unlimited") {
                 o.pace = 0;
             } else {
-                const auto n = parse_number(v);
-                if (!n || *n < min_pace || *n > max_pace)
+                const auto n = platform::decimal_number(v, min_pace, max_pace);
+                if (!n)
                     return fail("--pace: passes per second from 0.1 to 100000, or 'unlimited', not '" + v + "'");
                 o.pace = *n;
             }
         } else if (a == "--max-seconds") {
             if (!value(&v)) return fail("--max-seconds needs a number");
-            const auto n = parse_number(v);
-            if (!n || *n <= 0 || *n > max_time_seconds)
+            const auto n = platform::decimal_number(v, 0, max_time_seconds);
+            if (!n || *n <= 0)
                 return fail("--max-seconds: a positive number up to 1000000, not '" + v + "'");
             o.max_seconds = *n;
         } else if (a == "--show-args") {
             if (!value(&v)) return fail("--show-args needs a count");
-            const auto n = parse_whole(v, 0, 100);
+            const auto n = platform::whole_number(v, 0, 100);
             if (!n) return fail("--show-args: a whole number 0..100, not '" + v + "'");
             o.show_arguments = static_cast<int>(*n);
         } else if (a == "--no-sound-card") {
@@ -181,7 +163,7 @@ bool parse(const std::vector<std::string>& args, options* out, std::string* erro
             } else if (v.rfind("fail", 0) == 0) {
                 o.menu = platform::menu_answer::fail;
                 if (v.size() > 4) {
-                    const auto n = v[4] == ':' ? parse_whole(v.substr(5), 1, kit_error_count - 1) : std::nullopt;
+                    const auto n = v[4] == ':' ? platform::whole_number(v.substr(5), 1, kit_error_count - 1) : std::nullopt;
                     if (!n) return fail("--menu fail:CODE needs a kit error code 1..47, not '" + v + "'");
                     o.menu_error = static_cast<int>(*n);
                 }

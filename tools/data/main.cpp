@@ -5,5 +5,5 @@
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    return show_data::run(args, std::cout, std::cerr);
+    return data_tool::run(args, std::cout, std::cerr);
 }
