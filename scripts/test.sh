@@ -23,6 +23,7 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 echo "== the WebAssembly build against the native one (hashes, timeline, WAV, failure paths)"
 bash scripts/web.sh build
 bash tests/web/compare_native_wasm.sh build build-web
+python3 tests/web/damaged_modules.py --native build --web build-web
 
 echo "== the page in a real browser (Debian's chromium, headless, driven by puppeteer-core)"
 # The page was built into build-web/ with the step before; the tests
