@@ -25,12 +25,12 @@ bash scripts/web.sh build
 bash tests/web/compare_native_wasm.sh build build-web
 python3 tests/web/damaged_modules.py --native build --web build-web
 
-echo "== the page in a real browser (Debian's chromium, headless, driven by puppeteer-core)"
+echo "== the page in three browser engines (Debian's chromium and firefox-esr through puppeteer-core, WebKitGTK through WebKitWebDriver under Xvfb)"
 # The page was built into build-web/ with the step before; the tests
 # compare it with the native build.
 # npm comes with some node packages (such as the one from nodesource) and
 # conflicts with Debian's own npm package there: only ask for it if absent.
-browser_packages=(chromium python3)
+browser_packages=(chromium firefox-esr webkit2gtk-driver xvfb python3)
 command -v npm >/dev/null || browser_packages+=(npm)
 bash scripts/setup.sh "${browser_packages[@]}"
 (cd tests/browser && npm ci --no-audit --no-fund --loglevel=error)

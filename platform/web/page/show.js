@@ -98,7 +98,7 @@
     for (const f of all) {
       const name = /\.dat$/i.test(f.name) ? 'salvek.dat' : /\.xm$/i.test(f.name) ? 'rof-dabb.xm' : null;
       if (name === null) ignored.push(f.name + ' (neither .dat nor .xm)');
-      else if (picked[name]) ignored.push(f.name + ' (one ' + name.slice(-3) + ' is enough)');
+      else if (picked[name]) ignored.push(f.name + ' (one ' + name.slice(-4) + ' is enough)');
       else picked[name] = f;
     }
     const parts = [];
