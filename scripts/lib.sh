@@ -14,7 +14,7 @@ show_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_jobs=$(nproc 2>/dev/null || echo 2)
 
 web_packages=(emscripten node-acorn dpkg-dev nodejs python3 cmake gzip util-linux)
-browser_packages=(chromium python3)
+browser_packages=(chromium firefox-esr webkit2gtk-driver xvfb python3)
 # npm comes with some node packages (such as the one from nodesource) and
 # conflicts with Debian's own npm package there: only ask for it if absent.
 command -v npm >/dev/null || browser_packages+=(npm)

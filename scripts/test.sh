@@ -6,8 +6,8 @@
 #      UndefinedBehaviorSanitizer;
 #   3. the WebAssembly build against the native one (hashes, timeline, WAV,
 #      failure paths);
-#   4. the page in a real browser (Debian's chromium, headless, driven by
-#      puppeteer-core).
+#   4. the page in three browser engines: Debian's chromium and
+#      firefox-esr driven by puppeteer-core, WebKitGTK by WebKitWebDriver.
 # Every Debian package of the four steps is installed once, first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,8 +30,10 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 echo "== 3. the WebAssembly build against the native one (hashes, timeline, WAV, failure paths)"
 bash scripts/web.sh build
 bash tests/web/compare_native_wasm.sh build build-web
+# Damaged modules: both builds must fail, or play, alike.
+python3 tests/web/damaged_modules.py --native build --web build-web
 
-echo "== 4. the page in a real browser (Debian's chromium, headless, driven by puppeteer-core)"
+echo "== 4. the page in three browser engines (Debian's chromium and firefox-esr through puppeteer-core, WebKitGTK through WebKitWebDriver under Xvfb)"
 # The page was built into build-web/ with the step before; the tests
 # compare it with the native build.
 (cd tests/browser && npm ci --no-audit --no-fund --loglevel=error)

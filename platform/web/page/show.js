@@ -76,29 +76,52 @@
       return false;
     }
     const [dat, xm] = await Promise.all([fetchFile(d.prefix + 'salvek.dat'), fetchFile(d.prefix + 'rof-dabb.xm')]);
-    files = { 'salvek.dat': dat, 'rof-dabb.xm': xm };
+    // Files the visitor picked while these were on their way stay.
+    if (fileSource['salvek.dat'] === 'page') files['salvek.dat'] = dat;
+    if (fileSource['rof-dabb.xm'] === 'page') files['rof-dabb.xm'] = xm;
     return true;
   }
 
-  // Files of the visitor's own: the module is the one named .xm (or, of
-  // two, the one that is not .dat). Read here, never sent anywhere.
+  // Where each file the show reads comes from: the page's folder, or a
+  // file of the visitor's own (its name).
+  const fileSource = { 'salvek.dat': 'page', 'rof-dabb.xm': 'page' };
+
+  // Files of the visitor's own: a .dat is the data file, an .xm the
+  // module; anything else is named and left alone. One of the two alone
+  // goes with the copy of the other the show already has. Read here,
+  // never sent anywhere.
   async function takeOwnFiles(list) {
-    const chosen = Array.from(list).slice(0, 2);
-    if (chosen.length === 0) return;
-    let dat = chosen.find((f) => /\.dat$/i.test(f.name));
-    let xm = chosen.find((f) => f !== dat && /\.xm$/i.test(f.name));
-    if (!xm && chosen.length === 2) xm = chosen.find((f) => f !== dat);
-    if (!dat && chosen.length === 2) dat = chosen.find((f) => f !== xm);
-    if (dat) files['salvek.dat'] = new Uint8Array(await dat.arrayBuffer());
-    if (xm) files['rof-dabb.xm'] = new Uint8Array(await xm.arrayBuffer());
-    say('Your files: ' + [dat && dat.name + ' as salvek.dat', xm && xm.name + ' as rof-dabb.xm'].filter(Boolean).join(', ') +
-        '. Press Start.');
-    if (status.state === 'loading' || status.state === 'ended' || status.state === 'failed') {
-      startButton.disabled = false;
-      startButton.textContent = 'Start';
-      startButton.hidden = false;
-      againButton.hidden = true;
+    const all = Array.from(list);
+    if (all.length === 0) return;
+    const picked = {};
+    const ignored = [];
+    for (const f of all) {
+      const name = /\.dat$/i.test(f.name) ? 'salvek.dat' : /\.xm$/i.test(f.name) ? 'rof-dabb.xm' : null;
+      if (name === null) ignored.push(f.name + ' (neither .dat nor .xm)');
+      else if (picked[name]) ignored.push(f.name + ' (one ' + name.slice(-4) + ' is enough)');
+      else picked[name] = f;
     }
+    const parts = [];
+    for (const name of Object.keys(picked)) {
+      files[name] = new Uint8Array(await picked[name].arrayBuffer());
+      fileSource[name] = picked[name].name;
+      parts.push(picked[name].name + ' as ' + name);
+    }
+    const ignoredText = ignored.length ? ' Ignored: ' + ignored.join(', ') + '.' : '';
+    if (parts.length === 0) {
+      say('No file taken: pick a salvek.dat (.dat) and a module (.xm).' + ignoredText);
+      return;
+    }
+    for (const name of Object.keys(files)) {
+      if (picked[name]) continue;
+      if (!files[name]) parts.push('no ' + name + ' (the show will say so)');
+      else if (fileSource[name] === 'page') parts.push("the page's own " + name);
+      else parts.push('your ' + fileSource[name] + ' as ' + name + ', as before');
+    }
+    const during = status.state === 'running' || status.state === 'menu';
+    offerStart();
+    say('Your files: ' + parts.join(', ') + '.' + ignoredText +
+        (during ? ' Press Start to play the show again with them.' : ' Press Start.'));
   }
 
   el('files').addEventListener('change', (e) => takeOwnFiles(e.target.files));
@@ -156,17 +179,20 @@
   }
 
   // The 4:3 picture as large as the stage allows, centred; the stage's
-  // black shows around it. The canvas holds the frame at the largest whole
-  // multiple of its pixels that is not taller than the picture (sharp), and
-  // the browser scales that smoothly to fit.
+  // black shows around it. The canvas holds the frame enlarged by whole
+  // numbers of device pixels, across and down, to the first size at least
+  // as large as the picture: the pixels' edges stay hard, and the browser
+  // only ever scales down (smoothly) to fit, which keeps the picture sharp.
   function layout() {
     const w = stage.clientWidth;
     const h = stage.clientHeight;
     const boxW = Math.min(w, (h * 4) / 3);
     const boxH = (boxW * 3) / 4;
-    const step = Math.max(1, Math.floor((boxH * (window.devicePixelRatio || 1)) / HEIGHT));
-    if (screen.width !== WIDTH * step) screen.width = WIDTH * step;
-    if (screen.height !== HEIGHT * step) screen.height = HEIGHT * step;
+    const dpr = window.devicePixelRatio || 1;
+    const stepX = Math.max(1, Math.ceil((boxW * dpr) / WIDTH - 1e-6));
+    const stepY = Math.max(1, Math.ceil((boxH * dpr) / HEIGHT - 1e-6));
+    if (screen.width !== WIDTH * stepX) screen.width = WIDTH * stepX;
+    if (screen.height !== HEIGHT * stepY) screen.height = HEIGHT * stepY;
     Object.assign(screen.style, {
       width: boxW + 'px', height: boxH + 'px', left: (w - boxW) / 2 + 'px', top: (h - boxH) / 2 + 'px',
     });
@@ -201,13 +227,30 @@
   requestAnimationFrame(paint);
   window.addEventListener('resize', () => (layoutDirty = true));
   document.addEventListener('fullscreenchange', () => (layoutDirty = true));
+  document.addEventListener('webkitfullscreenchange', () => (layoutDirty = true));
 
   function toggleFullscreen() {
     if (document.fullscreenElement) document.exitFullscreen();
+    else if (document.webkitFullscreenElement) document.webkitExitFullscreen();
     else if (stage.requestFullscreen) stage.requestFullscreen().catch(() => say('Full screen is not allowed here.'));
+    else if (stage.webkitRequestFullscreen) stage.webkitRequestFullscreen();
+    else say('This browser does not offer full screen to a page.');
   }
   el('fullscreen').addEventListener('click', toggleFullscreen);
   stage.addEventListener('dblclick', toggleFullscreen);
+  // On a touch screen two taps in quick succession on the picture.
+  let lastTap = null;
+  stage.addEventListener('touchend', (e) => {
+    const t = e.changedTouches[0];
+    const now = performance.now();
+    if (lastTap && now - lastTap.time < 400 && Math.hypot(t.clientX - lastTap.x, t.clientY - lastTap.y) < 40) {
+      lastTap = null;
+      e.preventDefault(); // no dblclick after it, no zoom
+      toggleFullscreen();
+    } else {
+      lastTap = { time: now, x: t.clientX, y: t.clientY };
+    }
+  });
 
   // ------------------------------------------------------------ text mode
 
@@ -311,6 +354,13 @@
     return typeof AudioContext === 'function' && typeof AudioWorkletNode === 'function';
   }
 
+  // Why this browser cannot play the show's sound, or null when it can.
+  function noSoundHere() {
+    if (typeof AudioContext !== 'function') return 'this browser has no Web Audio';
+    if (typeof AudioWorkletNode !== 'function') return 'this browser has Web Audio but no AudioWorklet';
+    return null;
+  }
+
   const delay = (ms) => new Promise((r) => setTimeout(r, ms));
 
   async function audioOpen(rate, channels, bits, silentReason) {
@@ -324,7 +374,7 @@
       return false;
     }
     if (silentReason === 2 || !soundAvailable()) {
-      say('Silent: this browser has no Web Audio. The music runs on the clock.');
+      say('Silent: ' + (noSoundHere() || 'this browser has no Web Audio') + '. The music runs on the clock.');
       return false;
     }
     try {
@@ -347,7 +397,10 @@
       await Promise.race([ctx.resume(), delay(1000)]);
       if (ctx.state !== 'running') {
         ctx.close();
-        say('Silent: the browser did not let the page play sound. The music runs on the clock; press Start to hear it.');
+        // A click is what the browser waits for: Start plays the show
+        // again from the beginning, with its sound.
+        offerStart();
+        say('Silent: the browser did not let the page play sound. The music runs on the clock; press Start to hear it from the beginning.');
         return false;
       }
       audio.ctx = ctx;
@@ -411,6 +464,35 @@
   let instance = null;
   let running = false;
 
+  // The Start button, offered whenever the page asks for it.
+  function offerStart() {
+    startButton.disabled = false;
+    startButton.textContent = 'Start';
+    startButton.hidden = false;
+    againButton.hidden = true;
+  }
+
+  // Each start of the show is a run; Start while a run plays replaces it.
+  // A replaced run is left asleep for good: what it waits for never wakes
+  // it and what it hands over is dropped, so only the newest run draws,
+  // plays and prints.
+  let currentRun = 0;
+  function pageForRun(run) {
+    const live = () => run === currentRun;
+    const forRun = {};
+    for (const [name, f] of Object.entries(page)) {
+      forRun[name] = (...args) => {
+        if (!live()) return undefined;
+        const own = args.map((a) => (typeof a === 'function' ? (...v) => (live() ? a(...v) : undefined) : a));
+        const result = f(...own);
+        return result && typeof result.then === 'function'
+          ? result.then((v) => (live() ? v : new Promise(() => {})))
+          : result;
+      };
+    }
+    return forRun;
+  }
+
   function showEnded(code) {
     exitStatus = code;
     running = false;
@@ -448,7 +530,15 @@
   let runs = 0;
 
   async function start() {
-    if (running) return;
+    if (running) {
+      // The run that plays goes quiet for good; its sound stops here.
+      audioStop();
+      audioClose();
+      keyWaiter = null;
+      pendingKeys.length = 0;
+      menuScreen = null;
+    }
+    const run = ++currentRun;
     running = true;
     ++runs;
     clickTime = performance.now();
@@ -466,9 +556,10 @@
     const pace = params.get('pace');
     const noSound = params.get('sound') === 'none';
     // Every start is a fresh instance: the show's state is its own.
+    let created;
     try {
-      instance = await createShowModule({
-        page,
+      created = await createShowModule({
+        page: pageForRun(run),
         noInitialRun: true,
         print: (s) => console.log(s),
         printErr: (s) => console.log(s),
@@ -478,12 +569,15 @@
         }],
       });
     } catch (e) {
+      if (run !== currentRun) return;
       running = false;
       setState('failed');
       say('The show could not be loaded: ' + e);
       againButton.hidden = false;
       return;
     }
+    if (run !== currentRun) return;
+    instance = created;
     instance.FS.mkdir('/show');
     for (const name of Object.keys(files)) {
       if (files[name]) instance.FS.writeFile('/show/' + name, files[name]);
@@ -520,12 +614,13 @@
     // of its (whole-number sized) pixels.
     pixels: () => Array.from(smallCtx.getImageData(0, 0, WIDTH, HEIGHT).data),
     screenPixels: () => {
-      const step = screen.width / WIDTH;
+      const stepX = screen.width / WIDTH;
+      const stepY = screen.height / HEIGHT;
       const all = screenCtx.getImageData(0, 0, screen.width, screen.height).data;
       const out = new Array(WIDTH * HEIGHT * 4);
       for (let y = 0; y < HEIGHT; ++y) {
         for (let x = 0; x < WIDTH; ++x) {
-          const at = 4 * ((y * step + (step >> 1)) * screen.width + x * step + (step >> 1));
+          const at = 4 * ((y * stepY + (stepY >> 1)) * screen.width + x * stepX + (stepX >> 1));
           for (let c = 0; c < 4; ++c) out[4 * (y * WIDTH + x) + c] = all[at + c];
         }
       }

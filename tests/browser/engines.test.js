@@ -1,0 +1,202 @@
+// The same cases in every engine (engines.js): the page starts at once or
+// says why it is silent, the rows advance with the music's tempo, the
+// menu answers its keys, and a short salvek.dat fails as it does natively.
+//
+// WebKitGTK runs the cases that need the show to go on with ?sound=none:
+// with its sound on, its output timestamps run about twice too fast and
+// the show waits at the first zoom banner.
+'use strict';
+const { describe, test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const s = require('./support');
+const { engines, engineNames } = require('./engines');
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function pollUntil(tab, fn, arg, ms, every = 100) {
+  const until = Date.now() + ms;
+  for (;;) {
+    if (await tab.evaluate(fn, arg)) return;
+    if (Date.now() > until) throw new Error(`waited ${ms} ms in vain for ${fn}`);
+    await sleep(every);
+  }
+}
+const status = (tab) => tab.evaluate(() => window.show.status());
+const note = (tab) => tab.evaluate(() => document.getElementById('note').textContent);
+const startOffered = (tab) => tab.evaluate(() => {
+  const b = document.getElementById('start');
+  return !b.hidden && !b.disabled && b.getClientRects().length > 0;
+});
+
+for (const name of engineNames()) {
+  describe(`the page in ${name}`, { timeout: 240000 }, () => {
+    let site, server, engine, standin;
+    // What the show needs to go on in this engine.
+    const advancing = name === 'webkit' ? '&sound=none' : '';
+
+    before(async () => {
+      site = s.siteRoot();
+      standin = s.standinDir(path.join(site.fixtures, 'standin'));
+      const shortData = path.join(site.fixtures, 'short-data');
+      fs.mkdirSync(shortData);
+      fs.writeFileSync(path.join(shortData, 'salvek.dat'), fs.readFileSync(path.join(standin, 'salvek.dat')).subarray(0, 1000));
+      fs.copyFileSync(path.join(standin, 'rof-dabb.xm'), path.join(shortData, 'rof-dabb.xm'));
+      server = await s.startServer(site.root);
+      engine = await engines[name]({ sound: true });
+    });
+
+    after(async () => {
+      if (engine) await engine.close();
+      if (server) server.stop();
+      if (site) site.remove();
+    });
+
+    test('?autoplay=1 starts with sound, or says why it is silent and runs on the clock', async () => {
+      const tab = await engine.open(server.url + 'page/?autoplay=1');
+      await pollUntil(tab, () => /^(Sound|Silent)/.test(document.getElementById('note').textContent), null, 30000);
+      const said = await note(tab);
+      const st = await status(tab);
+      assert.equal(st.state, 'running', said);
+      if (/^Silent/.test(said)) {
+        // The reason is named, and what can be done about it is there.
+        assert.match(said, /no Web Audio|no AudioWorklet|did not let the page play sound|could not be opened/);
+        if (/press Start/.test(said)) assert.ok(await startOffered(tab), 'the page says press Start: Start is there');
+      } else {
+        assert.match(said, /^Sound: Web Audio, \d+ Hz/);
+      }
+      // Either way the show goes on.
+      await pollUntil(tab, (r) => window.show.status().retrace > r + 35, st.retrace, 10000);
+      assert.deepEqual(tab.errors(), []);
+      await tab.close();
+    });
+
+    test('the rows advance at the music tempo', async () => {
+      const tab = await engine.open(server.url + 'page/?autoplay=1' + advancing);
+      await pollUntil(tab, () => window.show.status().call >= 7, null, 40000);
+      // Each end is taken as a row begins.
+      const atNextRow = () => tab.evaluate(() => new Promise((resolve) => {
+        const row = window.show.status().row;
+        const look = () => {
+          const st = window.show.status();
+          if (st.row !== row) resolve({ t: performance.now(), ...st });
+          else setTimeout(look, 2);
+        };
+        look();
+      }));
+      const first = await atNextRow();
+      await sleep(5000);
+      const last = await atNextRow();
+      const xm = s.xmShape(fs.readFileSync(path.join(s.webOut, 'rof-dabb.xm')));
+      let counted = -first.row;
+      for (let p = first.position; p < last.position; ++p) counted += xm.rows[xm.order[p]];
+      counted += last.row;
+      const expected = ((last.t - first.t) / 1000) * xm.rowsPerSecond;
+      assert.ok(counted > 0, 'the rows advance');
+      assert.ok(Math.abs(counted - expected) <= 4,
+        `rows counted ${counted} over ${((last.t - first.t) / 1000).toFixed(2)} s, the tempo gives ${expected.toFixed(1)}`);
+      assert.equal(last.pattern, xm.order[last.position], 'the pattern is the one the order table plays');
+      await tab.close();
+    });
+
+    // Keys pressed in the menu, and what the show then does.
+    const menuCases = [
+      { keys: ['Escape'], console: 'User exit!\n', note: /^(Sound: Web Audio|Silent: )/ },
+      { keys: ['ArrowDown', 'Enter'], console: '', note: /^Silent: "No Sound" is set up/,
+        // Sent through WebKitWebDriver, the first arrow key does not move
+        // the menu's selection in WebKitGTK (Escape and Enter do arrive).
+        todo: { webkit: 'the first arrow key sent through WebKitWebDriver does not move the selection' } },
+    ];
+    for (const c of menuCases) {
+      test(`the menu answers ${c.keys.join(' ')}`, { todo: c.todo && c.todo[name] }, async () => {
+        const tab = await engine.open(server.url + 'page/?menu=1' + advancing);
+        await pollUntil(tab, () => !document.getElementById('start').disabled, null, 20000);
+        await tab.click('#start');
+        await pollUntil(tab, () => document.getElementById('text').textContent.includes('Sound device'), null, 20000);
+        for (const k of c.keys) await tab.press(k);
+        await pollUntil(tab, () => window.show.status().state !== 'menu'
+          && document.getElementById('note').textContent !== '', null, 10000);
+        const st = await status(tab);
+        assert.equal(st.state, 'running');
+        assert.equal(await tab.evaluate(() => window.show.consoleText()), c.console);
+        assert.match(await note(tab), c.note);
+        await pollUntil(tab, (r) => window.show.status().retrace > r + 70, st.retrace, 10000);
+        await tab.close();
+      });
+    }
+
+    // The picture as large as fits at 4:3, nothing off the screen, the
+    // canvas at the whole-number step just above the picture's size
+    // (scaled down, never up), Start a tap. Phones in chromium's device
+    // emulation (touch, 3 device pixels to a CSS pixel); WebKitGTK a window
+    // of that size.
+    const views = [
+      { name: 'a phone upright', width: 390, height: 844, touch: true, mobile: true, scale: 3 },
+      { name: 'a phone on its side', width: 844, height: 390, touch: true, mobile: true, scale: 3 },
+      { name: 'a window of 800x600', width: 800, height: 600 },
+    ];
+    for (const v of views) {
+      if (v.touch && name === 'firefox') continue; // no touch emulation through BiDi
+      test(`layout on ${v.name}`, async () => {
+        const tab = await engine.open(server.url + 'page/?sound=none', v);
+        await pollUntil(tab, () => !document.getElementById('start').disabled, null, 20000);
+        await tab.tap('#start');
+        await pollUntil(tab, () => window.show.status().call >= 3 && !document.getElementById('screen').hidden, null, 20000);
+        const m = await tab.evaluate(() => {
+          const stage = document.getElementById('stage').getBoundingClientRect();
+          const c = document.getElementById('screen');
+          const r = c.getBoundingClientRect();
+          return {
+            stage: { left: stage.left, top: stage.top, width: stage.width, height: stage.height },
+            pic: { left: r.left, top: r.top, width: r.width, height: r.height },
+            canvas: { width: c.width, height: c.height },
+            dpr: window.devicePixelRatio || 1,
+            page: { width: document.documentElement.scrollWidth, height: document.documentElement.scrollHeight },
+            inner: { width: window.innerWidth, height: window.innerHeight },
+          };
+        });
+        const { stage, pic, canvas, dpr } = m;
+        assert.ok(Math.abs(pic.width * 3 - pic.height * 4) <= 4, `the picture is 4:3: ${pic.width}x${pic.height}`);
+        assert.ok(pic.left >= stage.left - 0.5 && pic.top >= stage.top - 0.5 && pic.left + pic.width <= stage.left + stage.width + 0.5
+          && pic.top + pic.height <= stage.top + stage.height + 0.5, 'the picture is inside the stage');
+        assert.ok(Math.abs(pic.width - stage.width) <= 1 || Math.abs(pic.height - stage.height) <= 1,
+          `as large as fits: ${pic.width}x${pic.height} in ${stage.width}x${stage.height}`);
+        assert.ok(stage.height >= 0.4 * m.inner.height, `the stage takes most of the screen: ${stage.height} of ${m.inner.height}`);
+        assert.ok(m.page.width <= m.inner.width && m.page.height <= m.inner.height,
+          `nothing overflows: page ${m.page.width}x${m.page.height}, screen ${m.inner.width}x${m.inner.height}`);
+        for (const [size, shown, base] of [[canvas.width, pic.width * dpr, 320], [canvas.height, pic.height * dpr, 200]]) {
+          assert.equal(size % base, 0, `a whole-number step: ${size}`);
+          assert.ok(size >= shown - 0.5 && size - base < shown, `the step just above ${shown}: ${size}`);
+        }
+        await tab.close();
+      });
+    }
+
+    if (name === 'chromium') {
+      test('a double tap on the picture toggles full screen on a phone', async () => {
+        const tab = await engine.open(server.url + 'page/?sound=none', views[0]);
+        await pollUntil(tab, () => !document.getElementById('start').disabled, null, 20000);
+        await tab.tap('#start');
+        await pollUntil(tab, () => window.show.status().state === 'running', null, 20000);
+        await tab.tap('#stage');
+        await tab.tap('#stage');
+        await pollUntil(tab, () => document.fullscreenElement === document.getElementById('stage')
+          || /full screen/i.test(document.getElementById('note').textContent), null, 5000);
+        assert.equal(await tab.evaluate(() => document.fullscreenElement && document.fullscreenElement.id), 'stage');
+        await tab.close();
+      });
+    }
+
+    test('a short salvek.dat prints what the native show prints and fails with its status', async () => {
+      const native = s.nativeConsole(path.join(site.fixtures, 'short-data'));
+      assert.notEqual(native.status, 0);
+      const tab = await engine.open(server.url + 'page/?autoplay=1&data=../fixtures/short-data/');
+      await pollUntil(tab, () => ['failed', 'ended'].includes(window.show.status().state), null, 30000);
+      assert.equal((await status(tab)).state, 'failed');
+      assert.equal(await tab.evaluate(() => window.show.consoleText()), native.text);
+      assert.equal(await tab.evaluate(() => window.show.exitStatus()), native.status);
+      await tab.close();
+    });
+  });
+}
