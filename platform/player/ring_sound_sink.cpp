@@ -54,7 +54,10 @@ void ring_sound_sink::fill(std::int16_t* out, std::size_t frames, std::int64_t h
             std::memcpy(out + done * ch, &ring_[at * ch], n * ch * sizeof(std::int16_t));
             done += n;
         }
-        if (music < frames && !ended_.load(std::memory_order_acquire)) underruns_.fetch_add(1, std::memory_order_relaxed);
+        // One underrun for each time the music runs dry, however long.
+        const bool short_of_music = music < frames && !ended_.load(std::memory_order_acquire);
+        if (short_of_music && !starving_) underruns_.fetch_add(1, std::memory_order_relaxed);
+        starving_ = short_of_music;
         read += music;
         read_.store(read, std::memory_order_release);
     }

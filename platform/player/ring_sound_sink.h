@@ -76,6 +76,7 @@ private:
     std::atomic<std::uint64_t> hand_overs_{0};
     hand_over history_[history];
     std::uint64_t output_frames_ = 0;  // the output's thread's own count
+    bool starving_ = false;             // its last buffer ran short of music
 };
 
 }  // namespace platform::player

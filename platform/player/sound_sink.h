@@ -29,7 +29,8 @@ public:
     // beyond what was written: when the music runs out, what is heard
     // stops, and the picture with it.
     virtual std::int64_t heard_ns(std::int64_t host_ns) = 0;
-    // Times the output wanted music that had not been written yet.
+    // Times the music ran dry: the output wanted music that had not been
+    // written yet (one for each stretch of silence, however long).
     virtual std::uint64_t underruns() const = 0;
 
     virtual int rate() const = 0;
