@@ -3,10 +3,12 @@
 
   live_timing_figures.py TIMING_LOG [GNU_TIME_OUTPUT [AUDIO_RAW]]
 
-TIMING_LOG is what the show writes to SHOW_TIMING_LOG: one line per retrace
-wait (R retrace start_ns returned_ns), per poll of the music clock while the
-music plays (P time_ns heard_frame position row pass_end) and a summary
-(S key value).
+TIMING_LOG is what the show writes to SHOW_TIMING_LOG: one line per refresh
+of the display (F host_ms heard_ms retrace new dropped) and a summary
+(S key value). Logs of builds before the window became a player of the
+show's own clock (one line per retrace wait, R retrace start_ns
+returned_ns, and per poll, P time_ns heard_frame position row pass_end)
+are read too, so that the two can be compared.
 """
 import statistics
 import sys
@@ -20,7 +22,7 @@ def percentile(values, p):
 
 
 def main():
-    retraces, polls, summary = [], [], {}
+    retraces, polls, refreshes, summary = [], [], [], {}
     with open(sys.argv[1]) as f:
         for line in f:
             part = line.split()
@@ -30,12 +32,17 @@ def main():
                 retraces.append((int(part[1]), int(part[2]), int(part[3])))
             elif part[0] == "P":
                 polls.append((int(part[1]), int(part[2]), int(part[3]), int(part[4])))
+            elif part[0] == "F":
+                refreshes.append((float(part[1]), float(part[2]), int(part[3]), int(part[4]), int(part[5])))
             elif part[0] == "S":
                 summary[part[1]] = float(part[2])
 
     run_s = summary["run_ms"] / 1000
-    print(f"run: {run_s:.1f} s, {len(retraces)} retrace waits, {len(polls)} polls, "
-          f"{int(summary.get('presents', 0))} frames presented")
+    if refreshes:
+        print(f"run: {run_s:.1f} s, {len(refreshes)} refreshes, {int(summary.get('presents', 0))} frames presented")
+    else:
+        print(f"run: {run_s:.1f} s, {len(retraces)} retrace waits, {len(polls)} polls, "
+              f"{int(summary.get('presents', 0))} frames presented")
 
     if len(sys.argv) > 2:
         cpu = {}
@@ -61,7 +68,28 @@ def main():
         print(f"retrace: wait returned after the retrace began by: median {statistics.median(late) * 1000:.0f} us, "
               f"p99 {percentile(late, 99) * 1000:.0f} us, max {max(late):.2f} ms")
 
-    if "audio_buffers" in summary:
+    if refreshes:
+        # The player: how steadily the refreshes came, how many pictures
+        # went on screen and how late against what was heard.
+        gaps = [b[0] - a[0] for a, b in zip(refreshes, refreshes[1:])]
+        period = summary.get("refresh_period_ms", 0)
+        print(f"refresh: {'vsync at the display mode' if summary.get('vsync') else 'at the show retraces'}, "
+              f"period {period:.3f} ms; intervals median {statistics.median(gaps):.3f} ms, "
+              f"p99 {percentile(gaps, 99):.3f} ms, max {max(gaps):.2f} ms")
+        shown = int(summary.get("pictures", 0))
+        print(f"pictures: {shown} on screen ({shown / run_s:.1f} a second), "
+              f"{int(summary.get('dropped_pictures', 0))} dropped unseen")
+        print(f"lateness: the picture against the heard audio: p50 {summary.get('lateness_p50_ms', 0):.2f} ms, "
+              f"p99 {summary.get('lateness_p99_ms', 0):.2f} ms, max {summary.get('lateness_max_ms', 0):.2f} ms")
+        heard = [(r[0], r[1]) for r in refreshes if r[1] > 0]
+        if len(heard) > 2:
+            speed = (heard[-1][1] - heard[0][1]) / (heard[-1][0] - heard[0][0])
+            print(f"audio: {int(summary.get('underruns', 0))} underruns; the output played {speed:.4f} s of music per s; "
+                  f"{int(summary.get('audio_buffers', 0))} buffers of {int(summary.get('audio_buffer_frames', 0))} frames, "
+                  f"longest time between two: {summary.get('audio_max_gap_ms', 0):.2f} ms"
+                  f"{' (silent output)' if summary.get('audio_silent') else ''}")
+
+    if "audio_buffers" in summary and not refreshes:
         rate = summary["audio_rate"]
         buffer_ms = 1000 * summary["audio_buffer_frames"] / rate
         print(f"audio: {int(summary['audio_buffers'])} buffers of {int(summary['audio_buffer_frames'])} frames "

@@ -62,12 +62,10 @@ protected:
 
 public:
     void set_data_dir(std::string dir) { data_dir_ = std::move(dir); }
-    const std::string& data_dir() const { return data_dir_; }
     std::string data_path(const char* file_name) const;
 };
 
 // The back end the seam forwards to. Installed by run_show.
 void install(backend* b);
-backend* installed();
 
 }  // namespace platform

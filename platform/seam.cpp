@@ -34,7 +34,6 @@ std::string vformat(const char* format, std::va_list args) {
 }  // namespace
 
 void install(backend* b) { current = b; }
-backend* installed() { return current; }
 
 void render_rgb(std::uint8_t* rgb_out) {
     std::array<std::uint8_t, 768> pal;

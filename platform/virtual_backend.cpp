@@ -115,7 +115,7 @@ bool virtual_backend::kit_play_status(kit_play_status_record* status) {
     last_poll_ = now_;
     waited_since_poll_ = false;
     draws_since_poll_ = 0;
-    const bool ok = kit_backend::kit_play_status(status);
+    const bool ok = common_backend::kit_play_status(status);
     if (ok && on_poll) on_poll(*status);
     return ok;
 }

@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/sound_kit.h"
+#include "platform/common_backend.h"
 #include "platform/vga_timing.h"
 
 namespace platform {
@@ -50,7 +50,7 @@ struct scene_event {
     bool music_playing;
 };
 
-class virtual_backend : public kit_backend {
+class virtual_backend : public common_backend {
 public:
     explicit virtual_backend(virtual_options options = {});
 

@@ -21,6 +21,11 @@ esac
 ensure_packages "${web_packages[@]}"
 SHOW_PACKAGES_READY=1 bash scripts/web-deps.sh
 
+# The page plays our stand-in data by default: the native build makes it.
+echo "== the stand-in data, from the native build"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$build_jobs" --target standin_files
+
 use_debian_node
 echo "== WebAssembly build into build-web/"
 emcmake cmake -S . -B build-wasm -DCMAKE_BUILD_TYPE=Release -DSHOW_WEB_OUT="$PWD/build-web" >/dev/null

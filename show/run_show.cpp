@@ -6,8 +6,6 @@
 #include "show/show_data.h"
 #include "show/show_main.h"
 
-namespace platform {
-
 namespace {
 // Everything a fresh process would start with.
 void reset_show_state() {
@@ -16,19 +14,23 @@ void reset_show_state() {
     reset_zoom_trails();
     reset_water_fields();
 }
+
+// The seam forwards to the back end for exactly as long as this lives.
+class installed_backend {
+public:
+    explicit installed_backend(platform::backend& b) { platform::install(&b); }
+    ~installed_backend() { platform::install(nullptr); }
+    installed_backend(const installed_backend&) = delete;
+    installed_backend& operator=(const installed_backend&) = delete;
+};
 }  // namespace
 
-int run_show(backend& b, int argc) {
+int run_show(platform::backend& b, int argc) {
     reset_show_state();
-    install(&b);
-    int status;
+    const installed_backend installed(b);
     try {
-        status = show_main(argc);
-    } catch (const show_exit& e) {
-        status = e.status;
+        return show_main(argc);
+    } catch (const platform::show_exit& e) {
+        return e.status;
     }
-    install(nullptr);
-    return status;
 }
-
-}  // namespace platform

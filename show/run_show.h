@@ -3,10 +3,7 @@
 
 #include "platform/backend.h"
 
-namespace platform {
-
 // Installs the back end, starts the show from its program-start state and
-// returns the exit status, however the show ended.
-int run_show(backend& b, int argc);
-
-}  // namespace platform
+// returns the exit status, however the show ended. The back end is
+// uninstalled again on every way out, an unexpected exception included.
+int run_show(platform::backend& b, int argc);

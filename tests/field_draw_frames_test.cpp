@@ -66,7 +66,7 @@ TEST(FieldDrawFrames, FramesOfEachFieldSceneShowFirstAndSecondDrawsInTurn) {
         current->draws.push_back(b.draw_of_pass);
         if (screen_hash() != b.drawn) ++current->not_last_drawn;
     };
-    ASSERT_EQ(platform::run_show(b, 1), 0) << b.error_text();
+    ASSERT_EQ(run_show(b, 1), 0) << b.error_text();
     ASSERT_EQ(scenes.size(), 3u);
     for (const auto& [name, f] : scenes) {
         SCOPED_TRACE(name);

@@ -21,6 +21,7 @@
 
 #include "platform/live/live_backend.h"
 #include "show/run_show.h"
+#include "tests/support/captured_output.h"
 #include "tests/support/show_fixture.h"
 
 namespace {
@@ -72,18 +73,16 @@ struct outcome {
 };
 
 outcome run_live(const std::string& dir, int argc, live_settings settings = quiet_settings()) {
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    captured_output out(STDOUT_FILENO), err(STDERR_FILENO);
     int status;
     {
         live_backend backend(settings);
         backend.set_data_dir(dir);
-        status = platform::run_show(backend, argc);
+        status = run_show(backend, argc);
     }
     std::fflush(stdout);
     std::fflush(stderr);
-    outcome o{status, testing::internal::GetCapturedStdout(), testing::internal::GetCapturedStderr()};
-    return o;
+    return {status, out.text(), err.text()};
 }
 
 // Without a display the show ends with one line saying which display could

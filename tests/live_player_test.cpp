@@ -79,7 +79,7 @@ void plays_the_captured_show(const window_case& c, double seconds) {
         {
             live_backend backend(settings);
             backend.set_data_dir(c.dir);
-            status = platform::run_show(backend, 1);
+            status = run_show(backend, 1);
         }
         done = true;
         user.join();

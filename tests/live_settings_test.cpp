@@ -45,7 +45,7 @@ TEST(LiveSettings, ReadFromTheEnvironmentWithAReasonForABadValue) {
     std::map<std::string, std::string> env = {
         {"SHOW_PACE", "unlimited"},          {"SHOW_FULLSCREEN", "1"},          {"SHOW_SCALE", "4"},
         {"SHOW_AUDIO_DEVICE", "none"},       {"SHOW_AUDIO_LATENCY_MS", "25"},    {"SHOW_TIMING_LOG", "/tmp/t.log"},
-        {"SHOW_HEADLESS", "1"},
+        {"SHOW_HEADLESS", "1"},              {"SHOW_VSYNC", "0"},               {"SHOW_FRAME_LOG", "/tmp/f.txt"},
     };
     auto get = [&env](const char* name) -> const char* {
         const auto it = env.find(name);
@@ -61,6 +61,8 @@ TEST(LiveSettings, ReadFromTheEnvironmentWithAReasonForABadValue) {
     EXPECT_EQ(s->extra_latency_ms, 25.0);
     EXPECT_EQ(s->timing_log, "/tmp/t.log");
     EXPECT_TRUE(s->headless);
+    EXPECT_FALSE(s->vsync);
+    EXPECT_EQ(s->frame_log, "/tmp/f.txt");
 
     env = {};
     s = read_settings(get, &why);
@@ -70,15 +72,19 @@ TEST(LiveSettings, ReadFromTheEnvironmentWithAReasonForABadValue) {
     EXPECT_EQ(s->scale, 0);
     EXPECT_EQ(s->audio_device, "");
     EXPECT_FALSE(s->headless);
+    EXPECT_TRUE(s->vsync) << "presents at the display's refresh unless asked not to";
+    EXPECT_EQ(s->frame_log, "");
 
     env = {{"SHOW_PACE", "warp"}};
     EXPECT_FALSE(read_settings(get, &why));
     EXPECT_NE(why.find("SHOW_PACE"), std::string::npos);
     EXPECT_NE(why.find("warp"), std::string::npos);
 
-    env = {{"SHOW_HEADLESS", "maybe"}};
-    EXPECT_FALSE(read_settings(get, &why));
-    EXPECT_NE(why.find("SHOW_HEADLESS"), std::string::npos);
+    for (const char* name : {"SHOW_HEADLESS", "SHOW_VSYNC"}) {
+        env = {{name, "maybe"}};
+        EXPECT_FALSE(read_settings(get, &why));
+        EXPECT_NE(why.find(name), std::string::npos);
+    }
 }
 
 // ---------------------------------------------------------------- layout

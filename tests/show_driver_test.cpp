@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "platform/sound_kit.h"
+#include "platform/common_backend.h"
 #include "show/data_layout.h"
 #include "show/show_main.h"
 #include "tests/support/show_fixture.h"

@@ -58,7 +58,7 @@ show_run run_whole_show(const std::string& name, const std::vector<std::uint8_t>
     b.on_poll = [&](const kit_play_status_record& s) {
         if (!run.scenes.empty()) run.scenes.back().polls.push_back({s.position, s.row, b.retrace_waits() - waits_at_begin});
     };
-    run.status = platform::run_show(b, 1);
+    run.status = run_show(b, 1);
     run.out = b.console_text();
     run.err = b.error_text();
     run.graphics_at_end = b.graphics_mode();

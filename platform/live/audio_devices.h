@@ -24,7 +24,6 @@ public:
     // False, with the kit's code, when SDL has no audio at all.
     bool start(int* error);
     void stop();
-    bool started() const { return started_; }
 
     // The driver in use ("pulseaudio", "alsa", "disk", ...), or "".
     std::string driver() const;

@@ -14,7 +14,7 @@
 namespace platform::live {
 
 namespace {
-// How long before a refresh the window is handed its picture.
+// How long before a vertical blank a present that waits for it is made.
 constexpr std::int64_t present_lead_ns = 2'000'000;
 // Refreshes at the show's own retraces come no closer than this, even
 // while what is heard stands still.
@@ -96,7 +96,10 @@ void live_backend::take_turn() {
         return;
     }
     const std::int64_t scanout = next_scanout(now);
-    if (scanout - present_lead_ns > now) clock_.sleep_until_ns(scanout - present_lead_ns);
+    // A present that waits for the vertical blank is handed over a little
+    // before it; any other shows at once, so it comes at the time itself.
+    const std::int64_t wake = scanout - (display_.waits_for_vsync() ? present_lead_ns : 0);
+    if (wake > now) clock_.sleep_until_ns(wake);
     refresh_window(scanout);
 }
 

@@ -1,34 +1,21 @@
 #include "platform/live/live_settings.h"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
-#include <cstring>
+#include "platform/number_text.h"
+
 #include <strings.h>
 
 namespace platform::live {
 
 namespace {
 bool blank(const char* text) { return !text || !*text; }
-
-// A whole text as a finite number, nothing before or after it.
-std::optional<double> number(const char* text) {
-    errno = 0;
-    char* end = nullptr;
-    const double v = std::strtod(text, &end);
-    if (end == text || *end != '\0' || errno == ERANGE || !std::isfinite(v)) return std::nullopt;
-    // strtod also takes "inf", "nan" and hex; only plain decimals are meant.
-    for (const char* p = text; *p; ++p)
-        if (!std::strchr("0123456789.+-eE", *p)) return std::nullopt;
-    return v;
-}
 }  // namespace
 
 std::optional<double> parse_pace(const char* text) {
     if (blank(text)) return 35.0;
     if (strcasecmp(text, "unlimited") == 0) return 0.0;
-    const auto v = number(text);
-    if (!v || *v <= 0 || *v > 1e6) return std::nullopt;
+    // Any positive number of passes a second, but not none.
+    const auto v = decimal_number(text, 0, 1e6);
+    if (!v || *v <= 0) return std::nullopt;
     return v;
 }
 
@@ -43,16 +30,14 @@ std::optional<bool> parse_switch(const char* text, bool otherwise) {
 
 std::optional<int> parse_scale(const char* text) {
     if (blank(text)) return 0;
-    const auto v = number(text);
-    if (!v || *v != std::floor(*v) || *v < 1 || *v > 16) return std::nullopt;
+    const auto v = whole_number(text, 1, 16);
+    if (!v) return std::nullopt;
     return static_cast<int>(*v);
 }
 
 std::optional<double> parse_latency_ms(const char* text) {
     if (blank(text)) return 0.0;
-    const auto v = number(text);
-    if (!v || *v < 0 || *v > 2000) return std::nullopt;
-    return v;
+    return decimal_number(text, 0, 2000);
 }
 
 std::optional<live_settings> read_settings(const std::function<const char*(const char*)>& getenv,

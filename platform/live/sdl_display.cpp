@@ -1,7 +1,5 @@
 #include "platform/live/sdl_display.h"
 
-#include <dlfcn.h>
-
 #include <cstdlib>
 #include <cstring>
 
@@ -66,8 +64,6 @@ std::string env(const char* name) {
     return v ? v : "";
 }
 
-// The display whose connection is watched; one window at a time.
-sdl_display* watched_display = nullptr;
 }  // namespace
 
 bool sdl_display::start_video(bool headless, std::string* why) {
@@ -137,7 +133,8 @@ bool sdl_display::open(const display_options& options, std::string* why) {
         return false;
     }
     present();
-    watch_connection();
+    if (lost_handler_ && SDL_strcasecmp(SDL_GetCurrentVideoDriver(), "x11") == 0)
+        watch_.start(lost_handler_, lost_context_);
     return true;
 }
 
@@ -217,10 +214,10 @@ bool sdl_display::make_textures() {
 }
 
 void sdl_display::close_window() {
-    unwatch_connection();
+    watch_.stop();
     // After the connection is lost nothing of the window may be freed:
     // that would talk to the display again.
-    if (!connection_lost_) {
+    if (!watch_.lost()) {
         destroy_textures();
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
@@ -234,57 +231,8 @@ void sdl_display::close_window() {
 
 void sdl_display::close() {
     close_window();
-    if (video_started_ && !connection_lost_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (video_started_ && !watch_.lost()) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     video_started_ = false;
-}
-
-// ---------------------------------------------------------------- lost connection
-//
-// Xlib ends the process with exit status 1 when the connection to the X
-// server breaks, from inside whatever call noticed it, with the music still
-// playing. SDL loads Xlib itself; its handler for that case is set here,
-// while the window is open, so that the show can end in order first.
-
-namespace {
-using io_error_handler = int (*)(void*);  // Xlib's XIOErrorHandler
-using set_io_error_handler = io_error_handler (*)(io_error_handler);
-
-set_io_error_handler xlib_setter(void* xlib) {
-    return reinterpret_cast<set_io_error_handler>(dlsym(xlib, "XSetIOErrorHandler"));
-}
-}  // namespace
-
-void sdl_display::watch_connection() {
-    if (watching_ || !lost_handler_ || SDL_strcasecmp(SDL_GetCurrentVideoDriver(), "x11") != 0) return;
-    xlib_ = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);  // only the Xlib SDL has loaded
-    if (!xlib_) return;
-    const set_io_error_handler set = xlib_setter(xlib_);
-    if (!set) {
-        dlclose(xlib_);
-        xlib_ = nullptr;
-        return;
-    }
-    previous_io_handler_ = set(&sdl_display::connection_broken);
-    watched_display = this;
-    watching_ = true;
-}
-
-void sdl_display::unwatch_connection() {
-    if (!watching_) return;
-    xlib_setter(xlib_)(previous_io_handler_);
-    dlclose(xlib_);
-    xlib_ = nullptr;
-    watched_display = nullptr;
-    watching_ = false;
-}
-
-int sdl_display::connection_broken(void* /*x_display*/) {
-    sdl_display* d = watched_display;
-    if (d && !d->connection_lost_) {
-        d->connection_lost_ = true;
-        d->lost_handler_(d->lost_context_);
-    }
-    return 0;  // Xlib ends the process
 }
 
 void sdl_display::set_picture(const std::uint8_t* indices, const std::uint8_t* palette_rgb8) {

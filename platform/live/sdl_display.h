@@ -12,6 +12,7 @@
 
 #include "platform/live/display_layout.h"
 #include "platform/live/sharp_scaler.h"
+#include "platform/live/x11_connection_watch.h"
 
 namespace platform::live {
 
@@ -60,8 +61,7 @@ public:
     bool open(const display_options& options, std::string* why);
     // Closes the window and stops SDL's video.
     void close();
-    bool is_open() const { return window_ != nullptr; }
-    bool connection_lost() const { return connection_lost_; }
+    bool connection_lost() const { return watch_.lost(); }
 
     // The picture to show from the next present on: 320x200 palette
     // indices and the palette as 8-bit red, green, blue.
@@ -84,7 +84,7 @@ public:
     // library, when the connection to the display is gone (the window was
     // killed, the server ended). It must not return: nothing of the window
     // can be used any more, and the library ends the process when it does.
-    using connection_lost_handler = void (*)(void* context);
+    using connection_lost_handler = x11_connection_watch::lost_handler;
     void on_connection_lost(connection_lost_handler handler, void* context) {
         lost_handler_ = handler;
         lost_context_ = context;
@@ -92,9 +92,6 @@ public:
 
 private:
     bool make_window(const display_options& options, bool on_cpu, std::string* why);
-    void watch_connection();
-    void unwatch_connection();
-    static int connection_broken(void* x_display);
     void close_window();
     bool make_textures();
     bool present_on_cpu();
@@ -116,12 +113,7 @@ private:
     bool video_started_ = false;
     connection_lost_handler lost_handler_ = nullptr;
     void* lost_context_ = nullptr;
-    // Xlib's handler before ours, while ours is installed.
-    using io_error_handler = int (*)(void*);
-    io_error_handler previous_io_handler_ = nullptr;
-    bool watching_ = false;
-    void* xlib_ = nullptr;  // held while watching
-    bool connection_lost_ = false;
+    x11_connection_watch watch_;  // while the window is open on X
     bool redraw_ = true;
     bool vsync_ = false;
     std::vector<std::uint32_t> pixels_;  // the picture, 0xAARRGGBB

@@ -82,7 +82,7 @@ bool web_backend::kit_play_status(kit_play_status_record* status) {
     const live::pass_pacer::verdict v = pacer_.poll();
     audio_.pump(clock_.now_ns());
     sleep_showing_frames(v.due_ns);
-    const bool ok = kit_backend::kit_play_status(status);
+    const bool ok = common_backend::kit_play_status(status);
     if (ok && playing()) {
         log_.poll(clock_.now_ns(), last_heard_frame_, status->position, status->row, v.pass_end, v.busy);
         web_note_status(static_cast<double>(last_shown_retrace_), status->position, status->pattern, status->row);

@@ -18,7 +18,7 @@
 #include "platform/live/pass_pacer.h"
 #include "platform/live/retrace_clock.h"
 #include "platform/live/timing_log.h"
-#include "platform/sound_kit.h"
+#include "platform/common_backend.h"
 #include "platform/virtual_backend.h"
 #include "platform/web/web_audio.h"
 #include "platform/web/web_time_source.h"
@@ -31,7 +31,7 @@ struct web_settings {
     std::string timing_log = "/timing.log";  // in the instance's file system
 };
 
-class web_backend : public kit_backend {
+class web_backend : public common_backend {
 public:
     explicit web_backend(web_settings settings = {});
     ~web_backend() override;

@@ -26,7 +26,7 @@ int main(int argc, char** /*argv*/) {
     {
         platform::web::web_backend backend(read_settings());
         backend.set_data_dir("/show");
-        status = platform::run_show(backend, argc);
+        status = run_show(backend, argc);
         backend.finish();
     }
     web_show_end(status);

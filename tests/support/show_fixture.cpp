@@ -110,7 +110,7 @@ run_record run(const std::string& dir, platform::virtual_options options, int ar
     run_record r;
     b.on_scene = [&r](const platform::scene_event& e) { r.events.push_back(e); };
     if (setup) setup(b);
-    r.status = platform::run_show(b, argc);
+    r.status = run_show(b, argc);
     r.out = b.console_text();
     r.err = b.error_text();
     r.end_ns = b.now_ns();

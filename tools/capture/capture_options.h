@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sound_kit.h"
+#include "platform/common_backend.h"
 #include "platform/virtual_backend.h"
 
 namespace capture {

@@ -71,7 +71,7 @@ std::int64_t measure_show_length(const options& o) {
     platform::virtual_backend b(backend_options(o, true));
     b.set_data_dir(o.data_dir);
     add_faults(b, o);
-    platform::run_show(b, o.show_arguments + 1);
+    run_show(b, o.show_arguments + 1);
     return b.now_ns();
 }
 
@@ -144,7 +144,7 @@ capture_result run_capture(const options& o) {
 
     bool show_ended = true;
     try {
-        result.status = platform::run_show(b, o.show_arguments + 1);
+        result.status = run_show(b, o.show_arguments + 1);
     } catch (const range_done&) {
         // --to reached: the capture is complete; the show need not go on.
         platform::install(nullptr);

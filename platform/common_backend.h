@@ -1,6 +1,8 @@
-// The sound kit's behaviour, shared by both back ends: its states, its
-// error codes and the module checks. A back end supplies the output
-// (sound card, silent output or virtual clock) through the hooks below.
+// What every back end shares: the sound kit's behaviour (its states, its
+// error codes, the module checks, the failures a test can ask for). A
+// back end derives from common_backend and supplies the output (a virtual
+// clock, and for the window and the page the sound card or the silent
+// output) through the hooks below.
 #pragma once
 
 #include <map>
@@ -35,7 +37,8 @@ struct kit_fault {
 std::optional<kit_fault> parse_kit_fault(const std::string& text);
 const char* kit_op_name(kit_op op);
 
-class kit_backend : public backend {
+// The seam's kit operations, in terms of the hooks a back end supplies.
+class common_backend : public backend {
 public:
     void add_fault(kit_fault fault) { faults_.push_back(fault); }
 

@@ -19,7 +19,7 @@ int main(int argc, char** /*argv*/) {
     }
     try {
         platform::live::live_backend backend(*settings);
-        return platform::run_show(backend, argc);
+        return run_show(backend, argc);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "show: %s\n", e.what());
         return 1;

@@ -1,4 +1,6 @@
-#include "platform/sound_kit.h"
+#include "platform/common_backend.h"
+
+#include "platform/number_text.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -42,10 +44,8 @@ std::optional<kit_fault> parse_kit_fault(const std::string& text) {
     const std::string rest = text.substr(colon + 1);
     const auto colon2 = rest.find(':');
     auto number = [](const std::string& s, int lo, int hi) -> std::optional<int> {
-        if (s.empty() || s.size() > 9 || s.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
-        const int v = std::atoi(s.c_str());
-        if (v < lo || v > hi) return std::nullopt;
-        return v;
+        const auto v = whole_number(s, lo, hi);
+        return v ? std::optional<int>(static_cast<int>(*v)) : std::nullopt;
     };
     const auto code = number(rest.substr(0, colon2), 1, kit_error_count - 1);
     if (!code) return std::nullopt;
@@ -58,19 +58,19 @@ std::optional<kit_fault> parse_kit_fault(const std::string& text) {
     return fault;
 }
 
-bool kit_backend::injected_failure(kit_op op) {
+bool common_backend::injected_failure(kit_op op) {
     const int call = calls_[op]++;
     for (const kit_fault& f : faults_)
         if (f.op == op && call >= f.after) return fail(f.code), true;
     return false;
 }
 
-bool kit_backend::kit_detect_sound_card() {
+bool common_backend::kit_detect_sound_card() {
     if (injected_failure(kit_op::detect)) return false;
     return detect_device();
 }
 
-bool kit_backend::kit_config_menu() {
+bool common_backend::kit_config_menu() {
     if (injected_failure(kit_op::menu)) return false;
     int error = 0;
     if (run_menu(&error)) return true;
@@ -78,12 +78,12 @@ bool kit_backend::kit_config_menu() {
     return false;
 }
 
-bool kit_backend::kit_startup() {
+bool common_backend::kit_startup() {
     if (injected_failure(kit_op::startup)) return false;
     return true;
 }
 
-bool kit_backend::kit_init() {
+bool common_backend::kit_init() {
     if (injected_failure(kit_op::init)) return false;
     if (output_open_) return true;
     int error = kit_device_not_available;
@@ -92,7 +92,7 @@ bool kit_backend::kit_init() {
     return true;
 }
 
-kit_module* kit_backend::kit_load_module(const char* file_name) {
+kit_module* common_backend::kit_load_module(const char* file_name) {
     if (injected_failure(kit_op::load)) return nullptr;
     const std::string path = data_path(file_name);
     if (path.empty()) return fail(kit_invalid_path), nullptr;
@@ -132,7 +132,7 @@ kit_module* kit_backend::kit_load_module(const char* file_name) {
     return modules_.back().get();
 }
 
-bool kit_backend::kit_play_module(kit_module* module, int reserved_channels) {
+bool common_backend::kit_play_module(kit_module* module, int reserved_channels) {
     if (injected_failure(kit_op::play)) return false;
     if (!module || reserved_channels < 0) return fail(kit_invalid_function_arguments);
     if (!output_open_) return fail(kit_device_not_available);
@@ -148,7 +148,7 @@ bool kit_backend::kit_play_module(kit_module* module, int reserved_channels) {
     return true;
 }
 
-bool kit_backend::kit_play_status(kit_play_status_record* status) {
+bool common_backend::kit_play_status(kit_play_status_record* status) {
     if (injected_failure(kit_op::status)) return false;
     if (!status) return fail(kit_invalid_function_arguments);
     if (!player_) {
@@ -164,7 +164,7 @@ bool kit_backend::kit_play_status(kit_play_status_record* status) {
     return true;
 }
 
-bool kit_backend::kit_song_plays_position(std::int32_t position) {
+bool common_backend::kit_song_plays_position(std::int32_t position) {
     // Asked when the song has changed position as often as the target lay
     // ahead without coming to it: it has jumped or looped, and from then on
     // only the positions of its loop come again.
@@ -172,7 +172,7 @@ bool kit_backend::kit_song_plays_position(std::int32_t position) {
     return playing_module_->loop_positions.count(position) > 0;
 }
 
-bool kit_backend::kit_stop_module(kit_module* module) {
+bool common_backend::kit_stop_module(kit_module* module) {
     if (injected_failure(kit_op::stop)) return false;
     if (!module || module != playing_module_ || !player_) return fail(kit_no_module_playing);
     stop_playback();
@@ -181,7 +181,7 @@ bool kit_backend::kit_stop_module(kit_module* module) {
     return true;
 }
 
-bool kit_backend::kit_free_module(kit_module* module) {
+bool common_backend::kit_free_module(kit_module* module) {
     if (injected_failure(kit_op::free)) return false;
     for (auto it = modules_.begin(); it != modules_.end(); ++it)
         if (it->get() == module) {
@@ -196,7 +196,7 @@ bool kit_backend::kit_free_module(kit_module* module) {
     return fail(kit_invalid_function_arguments);
 }
 
-bool kit_backend::kit_close() {
+bool common_backend::kit_close() {
     if (injected_failure(kit_op::close)) return false;
     if (player_) {
         stop_playback();
