@@ -104,13 +104,17 @@ song_survey survey_song(const std::vector<std::uint8_t>& bytes) {
     constexpr int rate = 8000;
     constexpr std::size_t chunk = 64;
     constexpr double lead_in_s = 0.5;
-    const double once_s = m->get_duration_seconds();
+    const std::uint64_t limit = static_cast<std::uint64_t>(rate) * 60 * 60 * 2;
+    // A damaged module can report any duration at all; one that is not a
+    // finite number of seconds within the limit is played from the start,
+    // the same way on every machine (converting it as it is would not be).
+    double once_s = m->get_duration_seconds();
+    if (!(once_s >= 0 && once_s * rate < static_cast<double>(limit))) once_s = 0;
     const double seek_s = once_s > lead_in_s ? once_s - lead_in_s : 0.0;
     if (seek_s > 0) m->set_position_seconds(seek_s);
     const auto loop_from = static_cast<std::uint64_t>((once_s - seek_s) * rate);
     std::int16_t buffer[chunk];
     std::set<int> rows_seen;
-    const std::uint64_t limit = static_cast<std::uint64_t>(rate) * 60 * 60 * 2;
     std::uint64_t frames = 0;
     while (frames < limit) {
         const std::size_t n = m->read(rate, chunk, buffer);
