@@ -270,7 +270,7 @@ bool live_backend::open_output(int* error) {
     if (!audio_.open(request, player_margin_ns, error)) return false;
     // The show renders its music in the output's own format.
     use_output_format(audio_.rate(), audio_.channels());
-    player_ = std::make_unique<player::show_player>(audio_.sink());
+    player_ = std::make_unique<player::show_player>(audio_.sink(), player_frame_capacity);
     return true;
 }
 

@@ -36,11 +36,15 @@ namespace platform::live {
 // display that failed, where closing the window is the user's own end (0).
 constexpr int no_display_status = 1;
 
-// How far the show runs ahead of what is heard. A quarter of a second
-// rides out any stall of the program seen on a loaded machine (tens of
-// milliseconds) many times over, holds 18 retraces of pictures at most,
-// and is still short enough that the window and the music end promptly.
-constexpr std::int64_t player_margin_ns = 250'000'000;
+// How far the show runs ahead of what is heard. Half a second rides out
+// the longest stall of the program seen on an overloaded machine (0.43 s
+// with two busy loops beside other builds on two cores, where a quarter
+// of a second ran dry), costs no more than 36 retraces of pictures held,
+// and is heard by nobody: the show's end and a closed window still come
+// when they are heard or asked for.
+constexpr std::int64_t player_margin_ns = 500'000'000;
+// Pictures held at most: the margin's retraces and some to spare.
+constexpr std::size_t player_frame_capacity = 64;
 
 class live_backend : public virtual_backend {
 public:
