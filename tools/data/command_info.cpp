@@ -13,13 +13,8 @@ namespace data_tool {
 
 int command_info(const std::string& file, std::ostream& out, std::ostream& err) {
     std::vector<std::uint8_t> data;
-    std::string error;
     bool longer = false;
-    // The layout and one byte more: enough to tell a longer file.
-    if (!read_file_start(file, static_cast<std::size_t>(show_data_size), &data, &longer, &error)) {
-        err << "show-data: " << error << "\n";
-        return 1;
-    }
+    if (!read_data_file(file, &data, &longer, err)) return 1;
     const auto have = static_cast<std::int64_t>(data.size());
     int status = 0;
     if (longer) {

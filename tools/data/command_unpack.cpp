@@ -50,12 +50,9 @@ std::string layout_notes() {
 
 int command_unpack(const std::string& file, const std::string& dir, bool force, std::ostream& out, std::ostream& err) {
     std::vector<std::uint8_t> data;
-    std::string error;
     bool longer = false;
-    if (!read_file_start(file, static_cast<std::size_t>(show_data_size), &data, &longer, &error)) {
-        err << "show-data: " << error << "\n";
-        return 1;
-    }
+    if (!read_data_file(file, &data, &longer, err)) return 1;
+    std::string error;
     std::error_code ec;
     if (!force && fs::is_directory(dir, ec) && !fs::is_empty(dir, ec)) {
         err << "show-data: " << dir << ": the folder is not empty, and unpack would overwrite the pictures in it; "

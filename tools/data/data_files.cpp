@@ -1,5 +1,6 @@
 #include "tools/data/data_files.h"
 
+#include "show/data_layout.h"
 #include "tools/files/files.h"
 
 #include <algorithm>
@@ -67,5 +68,13 @@ bool write_text_file(const std::string& path, const std::string& text, std::stri
 }
 
 std::string in_folder(const std::string& dir, const std::string& name) { return (fs::path(dir) / name).string(); }
+
+bool read_data_file(const std::string& path, std::vector<std::uint8_t>* data, bool* longer, std::ostream& err) {
+    std::string error;
+    // The layout and one byte more: enough to tell a longer file.
+    if (read_file_start(path, static_cast<std::size_t>(show_data_size), data, longer, &error)) return true;
+    err << "show-data: " << error << "\n";
+    return false;
+}
 
 }  // namespace data_tool

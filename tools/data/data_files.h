@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,10 @@ namespace data_tool {
 // holds more (a device such as /dev/zero never ends).
 bool read_file_start(const std::string& path, std::size_t limit, std::vector<std::uint8_t>* bytes, bool* longer,
                      std::string* error);
+
+// The data file's layout, and whether the file holds more; says why on
+// `err` ("show-data: ...") when it cannot be read.
+bool read_data_file(const std::string& path, std::vector<std::uint8_t>* data, bool* longer, std::ostream& err);
 
 // The size of a regular file; nothing for a device or a pipe, whose
 // length cannot be known without reading it all.
