@@ -6,7 +6,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config clang-format
   libopenmpt-dev libsdl2-dev libncurses-dev libpng-dev libfreetype-dev
   fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
