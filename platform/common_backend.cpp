@@ -9,8 +9,8 @@
 namespace platform {
 
 namespace {
-constexpr kit_op all_ops[] = {kit_op::detect, kit_op::menu, kit_op::startup, kit_op::init, kit_op::load,
-                              kit_op::play,   kit_op::status, kit_op::stop,  kit_op::free, kit_op::close};
+constexpr kit_op all_ops[] = {kit_op::detect, kit_op::menu,   kit_op::startup, kit_op::init, kit_op::load,
+                              kit_op::play,   kit_op::status, kit_op::stop,    kit_op::free, kit_op::close};
 
 // A module file larger than this is not a tracker module anyone made.
 constexpr long max_module_bytes = 64L * 1024 * 1024;

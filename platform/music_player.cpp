@@ -142,12 +142,13 @@ song_survey survey_song(const std::vector<std::uint8_t>& bytes) {
             sep = " or ";
         }
     if (!why.str().empty())
-        survey.refusal = "once the song has looped it never plays row " + why.str() + " again, which the show waits for";
+        survey.refusal =
+            "once the song has looped it never plays row " + why.str() + " again, which the show waits for";
     return survey;
 }
 
-std::unique_ptr<music_player> music_player::load(const std::vector<std::uint8_t>& bytes, int sample_rate,
-                                                 int channels, std::string* why) {
+std::unique_ptr<music_player> music_player::load(const std::vector<std::uint8_t>& bytes, int sample_rate, int channels,
+                                                 std::string* why) {
     std::unique_ptr<music_player> p(new music_player);
     try {
         p->module_ = std::make_unique<openmpt::module>(bytes);
@@ -171,8 +172,8 @@ void music_player::note_row() {
     s.position = module_->get_current_order();
     s.pattern = module_->get_current_pattern();
     s.row = module_->get_current_row();
-    const bool new_row = !noted_ || s.position != current_.position || s.row != current_.row ||
-                         s.pattern != current_.pattern;
+    const bool new_row =
+        !noted_ || s.position != current_.position || s.row != current_.row || s.pattern != current_.pattern;
     if (!new_row) return;
     const int sync = sync_table_.sync_at(s.pattern, s.row);
     if (sync >= 0) s.sync = sync;

@@ -53,8 +53,8 @@ song_survey survey_song(const std::vector<std::uint8_t>& bytes);
 class music_player {
 public:
     // Null when libopenmpt does not take the bytes as a module; why says so.
-    static std::unique_ptr<music_player> load(const std::vector<std::uint8_t>& bytes, int sample_rate,
-                                              int channels, std::string* why);
+    static std::unique_ptr<music_player> load(const std::vector<std::uint8_t>& bytes, int sample_rate, int channels,
+                                              std::string* why);
     ~music_player();
 
     // Renders frames (interleaved, `channels` per frame), looking at the row

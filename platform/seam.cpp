@@ -90,7 +90,9 @@ bool kit_config_menu() { return be().kit_config_menu(); }
 bool kit_startup() { return be().kit_startup(); }
 bool kit_init() { return be().kit_init(); }
 kit_module* kit_load_module(const char* file_name) { return be().kit_load_module(file_name); }
-bool kit_play_module(kit_module* module, int reserved_channels) { return be().kit_play_module(module, reserved_channels); }
+bool kit_play_module(kit_module* module, int reserved_channels) {
+    return be().kit_play_module(module, reserved_channels);
+}
 bool kit_play_status(kit_play_status_record* status) { return be().kit_play_status(status); }
 bool kit_stop_module(kit_module* module) { return be().kit_stop_module(module); }
 bool kit_free_module(kit_module* module) { return be().kit_free_module(module); }

@@ -21,8 +21,8 @@
 
 namespace platform {
 
-constexpr double default_pace = 35.0;           // passes per second
-constexpr double virtual_unlimited_pace = 5000.0;  // what "unlimited" means without a wall clock
+constexpr double default_pace = 35.0;                // passes per second
+constexpr double virtual_unlimited_pace = 5000.0;    // what "unlimited" means without a wall clock
 constexpr std::int64_t busy_poll_step_ns = 1000000;  // between two polls of a busy wait
 
 enum class menu_answer { confirm, cancel, fail };
@@ -30,7 +30,7 @@ enum class menu_answer { confirm, cancel, fail };
 struct virtual_options {
     double pace = default_pace;  // 0 or less: unlimited
     int sample_rate = 48000;
-    int channels = 2;  // 1: the music is rendered in mono
+    int channels = 2;             // 1: the music is rendered in mono
     double max_seconds = 3600.0;  // of show time
     bool sound_card_present = true;
     menu_answer menu = menu_answer::confirm;
@@ -45,8 +45,8 @@ struct scene_event {
     int number;
     const char* name;
     bool begin;
-    std::int64_t time_ns;   // virtual time
-    music_status music;     // what the player plays at that time
+    std::int64_t time_ns;  // virtual time
+    music_status music;    // what the player plays at that time
     bool music_playing;
 };
 
@@ -121,14 +121,14 @@ private:
     std::int64_t now_ = 0;
     bool graphics_ = false;
     int graphics_mode_calls_ = 0;
-    std::int64_t next_frame_ = 0;          // first retrace whose frame is not out yet
-    std::int64_t last_returned_ = -1;      // retrace the last wait returned in
+    std::int64_t next_frame_ = 0;      // first retrace whose frame is not out yet
+    std::int64_t last_returned_ = -1;  // retrace the last wait returned in
     std::int64_t retrace_waits_ = 0;
     bool waited_since_poll_ = true;
     int draws_since_poll_ = 0;
-    std::int64_t last_poll_ = -1;          // time the last poll returned at: the pass began there
+    std::int64_t last_poll_ = -1;  // time the last poll returned at: the pass began there
     std::int64_t pace_interval_ns_;
-    bool split_passes_;                    // the pace is not unlimited
+    bool split_passes_;  // the pace is not unlimited
     music_player* player_ = nullptr;
     std::int64_t play_start_ = -1;
     std::uint64_t audio_frames_ = 0;

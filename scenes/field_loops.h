@@ -69,8 +69,8 @@ enum class read_kind { byte, word_ending, word_at };
 
 // Screen cells first..past-1 from the picture, through the field.
 template <draw_kind draw, read_kind read>
-[[gnu::always_inline]] inline void draw_cells(const std::int32_t* __restrict field, const std::uint8_t* __restrict pixels,
-                                              int first, int past) {
+[[gnu::always_inline]] inline void draw_cells(const std::int32_t* __restrict field,
+                                              const std::uint8_t* __restrict pixels, int first, int past) {
     using word = std::uint32_t __attribute__((aligned(1), may_alias));
     std::uint8_t* __restrict out = screen;
     for (int i = first; i < past; ++i) {

@@ -4,8 +4,8 @@
 
 #include "display/display.h"
 #include "display/scene_palettes.h"
-#include "scenes/field_loops.h"
 #include "platform/platform.h"
+#include "scenes/field_loops.h"
 #include "show/music_clock.h"
 #include "show/show_data.h"
 
@@ -67,7 +67,7 @@ struct water_rule {
     [[gnu::always_inline]] std::int32_t operator()(const std::int32_t* source, std::int32_t old, int i) const {
         const std::uint32_t t = u(s32(field_loops::neighbour_sum(source, i)) >> 1) - u(old);
         const std::uint32_t sign = u(s32(t) >> 31);  // all ones when t < 0
-        const std::uint32_t a = (t ^ sign) - sign;    // |t|
+        const std::uint32_t a = (t ^ sign) - sign;   // |t|
         return s32(a - u(s32(a - u(i)) >> 6));
     }
 };
@@ -104,7 +104,8 @@ void pass(std::int32_t* target, const std::int32_t* source, std::int32_t picture
     const std::uint8_t* pixels = show_data + picture;
 #if SHOW_AVX2_LOOPS
     if (field_loops::use_avx2_loops()) {
-        if (draw == draw_kind::none || picture >= 3) return pass_avx2<draw, read_kind::word_ending, Rule>(target, source, pixels);
+        if (draw == draw_kind::none || picture >= 3)
+            return pass_avx2<draw, read_kind::word_ending, Rule>(target, source, pixels);
         return pass_avx2<draw, read_kind::word_at, Rule>(target, source, pixels);
     }
 #endif

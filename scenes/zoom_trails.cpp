@@ -60,10 +60,8 @@ bool zoom_runs_current() {
 }  // namespace
 
 void build_zoom_maps() {
-    for (int x = 0; x < 320; ++x)
-        zoom_x_map[x] = static_cast<std::int32_t>(zoom_centre_x + (x - 160) * zoom_factor);
-    for (int y = 0; y < 200; ++y)
-        zoom_y_map[y] = static_cast<std::int32_t>(zoom_centre_y + (y - 100) * zoom_factor);
+    for (int x = 0; x < 320; ++x) zoom_x_map[x] = static_cast<std::int32_t>(zoom_centre_x + (x - 160) * zoom_factor);
+    for (int y = 0; y < 200; ++y) zoom_y_map[y] = static_cast<std::int32_t>(zoom_centre_y + (y - 100) * zoom_factor);
     plan_zoom_runs();
 }
 
@@ -86,7 +84,8 @@ void zoom_decay(const std::uint8_t* __restrict source, std::uint8_t* __restrict 
         std::uint8_t* out = x < 319 ? destination + x * column_height : last_column;
         const int from = zoom_x_map[x];
         if (from == previous) {
-            std::memcpy(out, out == last_column ? destination + 318 * column_height : out - column_height, column_height);
+            std::memcpy(out, out == last_column ? destination + 318 * column_height : out - column_height,
+                        column_height);
         } else {
             previous = from;
             const std::uint8_t* column = source + from * column_height;

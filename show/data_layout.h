@@ -10,10 +10,10 @@ constexpr const char* show_module_file_name = "rof-dabb.xm";
 constexpr std::int32_t show_data_size = 594304;
 
 // Picture shapes, in bytes.
-constexpr std::int32_t small_picture_size = 160 * 100;   // slide-in pictures
-constexpr std::int32_t band_picture_size = 320 * 100;    // banners, animation frames
-constexpr std::int32_t full_picture_size = 320 * 200;    // full-screen pictures
-constexpr std::int32_t stored_palette_size = 768;        // 256 x (red, green, blue), 8-bit
+constexpr std::int32_t small_picture_size = 160 * 100;  // slide-in pictures
+constexpr std::int32_t band_picture_size = 320 * 100;   // banners, animation frames
+constexpr std::int32_t full_picture_size = 320 * 200;   // full-screen pictures
+constexpr std::int32_t stored_palette_size = 768;       // 256 x (red, green, blue), 8-bit
 
 constexpr std::int32_t slide_in_picture_offset(int k) { return small_picture_size * k; }  // k = 0..2
 constexpr std::int32_t slide_in_picture_0 = 0;
@@ -24,9 +24,11 @@ constexpr std::int32_t first_banner = 48000;
 constexpr std::int32_t second_banner = 80000;
 constexpr std::int32_t third_banner = 112000;
 
-constexpr std::int32_t animation_frames = 144000;     // six 320x100 frames
+constexpr std::int32_t animation_frames = 144000;  // six 320x100 frames
 constexpr std::int32_t animation_frame_count = 6;
-constexpr std::int32_t animation_frame_offset(int n) { return animation_frames + band_picture_size * (n - 1); }  // n = 1..6
+constexpr std::int32_t animation_frame_offset(int n) {
+    return animation_frames + band_picture_size * (n - 1);
+}  // n = 1..6
 constexpr std::int32_t animation_frames_end = 336000;
 
 constexpr std::int32_t water_picture = 336000;

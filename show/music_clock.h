@@ -8,7 +8,8 @@
 extern std::int32_t music_position;  // order position
 extern std::int32_t music_pattern;   // pattern playing there
 extern std::int32_t music_row;       // row within the pattern
-extern std::int32_t music_sync;      // the kit's last synchronisation command (-1 until the song has one); 0 before the first poll
+extern std::int32_t
+    music_sync;  // the kit's last synchronisation command (-1 until the song has one); 0 before the first poll
 
 // Reads the kit's play status into the four globals; a failure is fatal.
 void poll_music_clock();

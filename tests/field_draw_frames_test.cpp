@@ -42,7 +42,7 @@ public:
 };
 
 struct field_frames {
-    std::vector<int> draws;  // per frame of the scene's passes: 1 or 2
+    std::vector<int> draws;   // per frame of the scene's passes: 1 or 2
     long not_last_drawn = 0;  // frames that are not the picture last drawn
 };
 

@@ -62,12 +62,12 @@ TEST(LiveHeardTime, HandedFramesLessWhatTheOutputHoldsPlusWhatItPlayedSince) {
         std::uint64_t handed;
         std::int64_t latency, last, elapsed_ns, heard_ns;
     } cases[] = {
-        {0, 512, 0, 0, 0},                   // nothing handed over yet
-        {512, 512, 512, 0, 0},               // the first buffer starts playing
+        {0, 512, 0, 0, 0},                            // nothing handed over yet
+        {512, 512, 512, 0, 0},                        // the first buffer starts playing
         {512, 512, 512, 100 * one_ms, 100 * one_ms},  // and plays on
         {512, 512, 512, 900 * one_ms, 512 * one_ms},  // but not past what it was given
         {2048, 512, 512, 3 * one_ms, 1539 * one_ms},
-        {2048, 700, 512, 0, 1348 * one_ms},       // a driver that queues more
+        {2048, 700, 512, 0, 1348 * one_ms},            // a driver that queues more
         {2048, 512, 100, 50 * one_ms, 1586 * one_ms},  // the last hand-over was a short one
         {2048, 512, 100, 500 * one_ms, 1636 * one_ms},
         {2048, 512, 512, -5 * one_ms, 1536 * one_ms},  // a clock read just before the hand-over
@@ -329,9 +329,9 @@ TEST(LiveAudioDevices, OnlyARealDriverCountsAsASoundCard) {
         const char* requested;
         bool card;
     } cases[] = {
-        {"pulseaudio", nullptr, true}, {"alsa", "", true},       {"pipewire", "pipewire", true},
-        {"dummy", nullptr, false},     {"dummy", "", false},     {"dummy", "alsa", false},
-        {"dummy", "dummy", true},      {"disk", "disk", true},   {"DISK", "disk", true},
+        {"pulseaudio", nullptr, true}, {"alsa", "", true},     {"pipewire", "pipewire", true},
+        {"dummy", nullptr, false},     {"dummy", "", false},   {"dummy", "alsa", false},
+        {"dummy", "dummy", true},      {"disk", "disk", true}, {"DISK", "disk", true},
         {nullptr, nullptr, false},     {"", "disk", false},
     };
     for (const auto& c : cases)

@@ -195,7 +195,6 @@ TEST(LiveBackend, ClosingTheWindowEndsTheShowCleanly) {
     EXPECT_GT(heard_ms, 300);
 }
 
-
 TEST(LiveBackend, UnlimitedPacePlaysTheWholeShowToItsEnd) {
     // No pacing at all: the show's busy waits poll as often as its clock
     // allows, and the player still plays it in real time to the end, with

@@ -33,25 +33,35 @@ using k = menu_key;
 
 TEST(LiveConfigMenu, KeysLeadToTheChoiceOrTheCancel) {
     const std::vector<script> scripts = {
-        {"Enter three times takes the defaults", {k::enter, k::enter, k::enter}, menu_outcome::confirmed,
+        {"Enter three times takes the defaults",
+         {k::enter, k::enter, k::enter},
+         menu_outcome::confirmed,
          device("Built-in Audio Analog Stereo")},
         {"second device, 22050 Hz, 8-bit mono",
          {k::down, k::enter, k::up, k::up, k::enter, k::end, k::enter},
-         menu_outcome::confirmed, device("USB Headset", 22050, 1, 8)},
+         menu_outcome::confirmed,
+         device("USB Headset", 22050, 1, 8)},
         {"No Sound ends the dialogue at once", {k::end, k::enter}, menu_outcome::confirmed, silence()},
         {"up from the top wraps to No Sound", {k::up, k::enter}, menu_outcome::confirmed, silence()},
-        {"down from the bottom wraps to the top", {k::end, k::down, k::enter, k::enter, k::enter},
-         menu_outcome::confirmed, device("Built-in Audio Analog Stereo")},
+        {"down from the bottom wraps to the top",
+         {k::end, k::down, k::enter, k::enter, k::enter},
+         menu_outcome::confirmed,
+         device("Built-in Audio Analog Stereo")},
         {"Left goes back a page and keeps what was picked there",
          {k::down, k::enter, k::home, k::enter, k::left, k::left, k::down, k::enter, k::enter, k::enter},
-         menu_outcome::confirmed, device("HDMI Output", 11025)},
-        {"Left on the first page stays there", {k::left, k::down, k::enter, k::enter, k::enter},
-         menu_outcome::confirmed, device("USB Headset")},
+         menu_outcome::confirmed,
+         device("HDMI Output", 11025)},
+        {"Left on the first page stays there",
+         {k::left, k::down, k::enter, k::enter, k::enter},
+         menu_outcome::confirmed,
+         device("USB Headset")},
         {"Esc on the first page cancels", {k::down, k::escape}, menu_outcome::cancelled, {}},
         {"Esc on the last page cancels", {k::enter, k::enter, k::escape}, menu_outcome::cancelled, {}},
         {"other keys do nothing", {k::other, k::other}, menu_outcome::open, {}},
         {"keys after the end change nothing", {k::escape, k::enter, k::down}, menu_outcome::cancelled, {}},
-        {"keys after a confirm change nothing", {k::end, k::enter, k::escape, k::up}, menu_outcome::confirmed,
+        {"keys after a confirm change nothing",
+         {k::end, k::enter, k::escape, k::up},
+         menu_outcome::confirmed,
          silence()},
     };
     for (const script& s : scripts) {
@@ -125,10 +135,9 @@ TEST(LiveMenuLayout, TheSelectedEntryStaysInViewOnAnyTerminal) {
     std::vector<std::string> many;
     for (int i = 1; i <= 12; ++i) many.push_back("Output " + std::to_string(i));
     const std::vector<menu_key> keys = {
-        k::down, k::down, k::down, k::down, k::down, k::down, k::down, k::down, k::down, k::down, k::up,
-        k::up,   k::up,   k::end,  k::down, k::up,   k::home, k::up,   k::up,   k::down, k::enter, k::up,
-        k::up,   k::up,   k::down, k::left, k::end,  k::home, k::down, k::enter, k::enter, k::end, k::up,
-        k::down, k::down, k::home,
+        k::down, k::down, k::down, k::down, k::down, k::down,  k::down,  k::down, k::down,  k::down, k::up,   k::up,
+        k::up,   k::end,  k::down, k::up,   k::home, k::up,    k::up,    k::down, k::enter, k::up,   k::up,   k::up,
+        k::down, k::left, k::end,  k::home, k::down, k::enter, k::enter, k::end,  k::up,    k::down, k::down, k::home,
     };
     const struct {
         int columns, lines;
@@ -145,8 +154,7 @@ TEST(LiveMenuLayout, TheSelectedEntryStaysInViewOnAnyTerminal) {
                 const std::vector<std::string> items = menu.items();
                 const int count = static_cast<int>(items.size());
                 const int previous = first[menu.page()];
-                const menu_view v =
-                    lay_out_menu(t.lines, t.columns, count, widest(items), menu.selected(), previous);
+                const menu_view v = lay_out_menu(t.lines, t.columns, count, widest(items), menu.selected(), previous);
                 ASSERT_FALSE(v.too_small);
                 // The selection is among the entries shown.
                 EXPECT_GE(menu.selected(), v.first_item);
@@ -193,15 +201,35 @@ TEST(LiveMenuLayout, WhatASmallTerminalLeavesOut) {
         menu_view view;  // too_small, title, path, page title, first item row, help, first item, shown, above, below,
                          // left, width
     } cases[] = {
-        {"the whole dialogue, a little above the middle", 24, 80, 4, 3, 0,
+        {"the whole dialogue, a little above the middle",
+         24,
+         80,
+         4,
+         3,
+         0,
          {false, 5, 6, 8, 10, 16, 0, 4, false, false, 18, 44}},
         {"30x8 loses the blank lines", 8, 30, 4, 3, 0, {false, 0, 1, 2, 3, 7, 0, 4, false, false, 1, 28}},
-        {"30x5 keeps the page title and its entries", 5, 30, 4, 3, 0,
+        {"30x5 keeps the page title and its entries",
+         5,
+         30,
+         4,
+         3,
+         0,
          {false, -1, -1, 0, 1, -1, 0, 4, false, false, 1, 28}},
         {"30x3 scrolls to 48000 Hz", 3, 30, 4, 3, 0, {false, -1, -1, 0, 1, -1, 2, 2, true, false, 1, 28}},
-        {"30x3 scrolled down stays down while the selection is in view", 3, 30, 4, 2, 2,
+        {"30x3 scrolled down stays down while the selection is in view",
+         3,
+         30,
+         4,
+         2,
+         2,
          {false, -1, -1, 0, 1, -1, 2, 2, true, false, 1, 28}},
-        {"30x3 scrolls up one to the selection above", 3, 30, 4, 1, 2,
+        {"30x3 scrolls up one to the selection above",
+         3,
+         30,
+         4,
+         1,
+         2,
          {false, -1, -1, 0, 1, -1, 1, 2, true, true, 1, 28}},
         {"a page title and one entry", 2, 20, 4, 1, 0, {false, -1, -1, 0, 1, -1, 1, 1, true, true, 1, 18}},
         {"one line is too small", 1, 80, 4, 0, 0, {true, -1, -1, -1, -1, -1, 0, 0, false, false, 0, 0}},

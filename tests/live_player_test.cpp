@@ -69,8 +69,10 @@ void plays_the_captured_show(const window_case& c, double seconds) {
     {
         std::atomic<bool> done{false};
         std::thread user([&] {
-            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
-            while (!done && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            const auto until =
+                std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+            while (!done && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
             SDL_Event quit{};
             quit.type = SDL_QUIT;
             if (!done) SDL_PushEvent(&quit);
@@ -104,7 +106,8 @@ void plays_the_captured_show(const window_case& c, double seconds) {
         last = retrace;
         const auto it = captured.find(retrace);
         if (it == captured.end() || it->second != line) {
-            if (++wrong <= 5) ADD_FAILURE() << "shown " << line << ", captured " << (it == captured.end() ? "nothing" : it->second);
+            if (++wrong <= 5)
+                ADD_FAILURE() << "shown " << line << ", captured " << (it == captured.end() ? "nothing" : it->second);
         }
     }
     EXPECT_EQ(wrong, 0);
@@ -117,7 +120,8 @@ void plays_the_captured_show(const window_case& c, double seconds) {
     std::vector<std::int16_t> played(raw.size() / 2);
     std::memcpy(played.data(), raw.data(), played.size() * 2);
     const auto first_sound = [](const std::vector<std::int16_t>& v) {
-        return static_cast<std::size_t>(std::find_if(v.begin(), v.end(), [](std::int16_t x) { return x != 0; }) - v.begin());
+        return static_cast<std::size_t>(std::find_if(v.begin(), v.end(), [](std::int16_t x) { return x != 0; }) -
+                                        v.begin());
     };
     const std::size_t in_pcm = first_sound(pcm), in_played = first_sound(played);
     ASSERT_GE(in_played, in_pcm);
@@ -133,11 +137,11 @@ TEST(LivePlayer, TheWindowShowsAndPlaysExactlyTheCapturedShow) {
     // The stand-ins at the display's refresh, and another module and data
     // file at the show's own retraces.
     plays_the_captured_show({"the stand-ins, vsync", std::string(SHOW_BINARY_DIR) + "/run", true}, 12);
-    plays_the_captured_show({"a second module, the show's retraces",
-                             fixture::show_dir("live_player_second", fixture::marked_data(),
-                                               fixture::song(fixture::show_length_song())),
-                             false},
-                            8);
+    plays_the_captured_show(
+        {"a second module, the show's retraces",
+         fixture::show_dir("live_player_second", fixture::marked_data(), fixture::song(fixture::show_length_song())),
+         false},
+        8);
 }
 
 }  // namespace

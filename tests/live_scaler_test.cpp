@@ -69,10 +69,12 @@ TEST(LiveSharpScaler, MatchesNearestThenSmoothToWithinRounding) {
             for (int x = 0; x < s.w; ++x) {
                 const std::uint32_t got = out[static_cast<std::size_t>(y * pitch + x)];
                 for (int c = 0; c < 3; ++c)
-                    worst = std::max(worst, std::abs(channel(got, c) - channel(want[static_cast<std::size_t>(y * s.w + x)], c)));
+                    worst = std::max(
+                        worst, std::abs(channel(got, c) - channel(want[static_cast<std::size_t>(y * s.w + x)], c)));
                 alpha_wrong += (got >> 24) != 255;
             }
-            for (int x = s.w; x < pitch; ++x) pitch_touched += out[static_cast<std::size_t>(y * pitch + x)] != 0x12345678u;
+            for (int x = s.w; x < pitch; ++x)
+                pitch_touched += out[static_cast<std::size_t>(y * pitch + x)] != 0x12345678u;
         }
         // Weights in 256ths and two truncating steps: off by a few levels at most.
         EXPECT_LE(worst, 3);
@@ -92,7 +94,8 @@ TEST(LiveSharpScaler, WholeMultiplesAreExactlyNearestNeighbour) {
         int differ = 0;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                differ += out[static_cast<std::size_t>(y * w + x)] != src[static_cast<std::size_t>(y / fy * 320 + x / fx)];
+                differ +=
+                    out[static_cast<std::size_t>(y * w + x)] != src[static_cast<std::size_t>(y / fy * 320 + x / fx)];
         EXPECT_EQ(differ, 0) << w << "x" << h;
     }
 }

@@ -18,10 +18,22 @@ TEST(LiveSettings, PaceIsPassesPerSecondOrUnlimited) {
         const char* text;
         std::optional<double> pace;  // 0: unlimited
     } cases[] = {
-        {nullptr, 35.0}, {"", 35.0},         {"35", 35.0},        {"12.5", 12.5},     {"1e3", 1000.0},
-        {"unlimited", 0.0}, {"UNLIMITED", 0.0}, {"0", std::nullopt}, {"-5", std::nullopt}, {"fast", std::nullopt},
-        {"35fps", std::nullopt}, {" 35", std::nullopt}, {"inf", std::nullopt}, {"nan", std::nullopt},
-        {"0x10", std::nullopt}, {"1e400", std::nullopt},
+        {nullptr, 35.0},
+        {"", 35.0},
+        {"35", 35.0},
+        {"12.5", 12.5},
+        {"1e3", 1000.0},
+        {"unlimited", 0.0},
+        {"UNLIMITED", 0.0},
+        {"0", std::nullopt},
+        {"-5", std::nullopt},
+        {"fast", std::nullopt},
+        {"35fps", std::nullopt},
+        {" 35", std::nullopt},
+        {"inf", std::nullopt},
+        {"nan", std::nullopt},
+        {"0x10", std::nullopt},
+        {"1e400", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(parse_pace(c.text), c.pace) << (c.text ? c.text : "(unset)");
 }
@@ -43,9 +55,15 @@ TEST(LiveSettings, OtherSettingsTakeOnlySensibleValues) {
 
 TEST(LiveSettings, ReadFromTheEnvironmentWithAReasonForABadValue) {
     std::map<std::string, std::string> env = {
-        {"SHOW_PACE", "unlimited"},          {"SHOW_FULLSCREEN", "1"},          {"SHOW_SCALE", "4"},
-        {"SHOW_AUDIO_DEVICE", "none"},       {"SHOW_AUDIO_LATENCY_MS", "25"},    {"SHOW_TIMING_LOG", "/tmp/t.log"},
-        {"SHOW_HEADLESS", "1"},              {"SHOW_VSYNC", "0"},               {"SHOW_FRAME_LOG", "/tmp/f.txt"},
+        {"SHOW_PACE", "unlimited"},
+        {"SHOW_FULLSCREEN", "1"},
+        {"SHOW_SCALE", "4"},
+        {"SHOW_AUDIO_DEVICE", "none"},
+        {"SHOW_AUDIO_LATENCY_MS", "25"},
+        {"SHOW_TIMING_LOG", "/tmp/t.log"},
+        {"SHOW_HEADLESS", "1"},
+        {"SHOW_VSYNC", "0"},
+        {"SHOW_FRAME_LOG", "/tmp/f.txt"},
     };
     auto get = [&env](const char* name) -> const char* {
         const auto it = env.find(name);
@@ -94,8 +112,9 @@ TEST(LiveDisplayLayout, FourThreeAsLargeAsFitsCentred) {
         int w, h;
         layout_rect r;
     } cases[] = {
-        {640, 480, {0, 0, 640, 480}},     {960, 720, {0, 0, 960, 720}},     {1920, 1080, {240, 0, 1440, 1080}},
-        {1280, 1024, {0, 32, 1280, 960}}, {1000, 1000, {0, 125, 1000, 750}}, {321, 240, {0, 0, 320, 240}},
+        {640, 480, {0, 0, 640, 480}},       {960, 720, {0, 0, 960, 720}},
+        {1920, 1080, {240, 0, 1440, 1080}}, {1280, 1024, {0, 32, 1280, 960}},
+        {1000, 1000, {0, 125, 1000, 750}},  {321, 240, {0, 0, 320, 240}},
         {2560, 1440, {320, 0, 1920, 1440}}, {0, 480, {0, 0, 0, 0}},
     };
     for (const auto& c : cases) EXPECT_EQ(fit_4_3(c.w, c.h), c.r) << c.w << "x" << c.h;
@@ -106,7 +125,7 @@ TEST(LiveDisplayLayout, SharpScalingGoesToTheWholeMultiplesJustAbove) {
         int w, h;
         sharp_factors f;
     } cases[] = {
-        {320, 240, {1, 2}}, {640, 480, {2, 3}}, {960, 720, {3, 4}}, {1440, 1080, {5, 6}},
+        {320, 240, {1, 2}},   {640, 480, {2, 3}}, {960, 720, {3, 4}},  {1440, 1080, {5, 6}},
         {1600, 1200, {5, 6}}, {200, 150, {1, 1}}, {1280, 960, {4, 5}},
     };
     for (const auto& c : cases) EXPECT_EQ(sharp_scale(c.w, c.h), c.f) << c.w << "x" << c.h;
@@ -137,17 +156,22 @@ TEST(LiveDisplayLayout, NoDisplayReasonNamesWhatCouldNotBeOpened) {
         {"an X server that is not running, SDL fell back on offscreen",
          {":99", "", "", "offscreen", ""},
          "cannot open the display :99"},
-        {"no X server and SDL started nothing", {":99", "", "", "", "No available video device"},
+        {"no X server and SDL started nothing",
+         {":99", "", "", "", "No available video device"},
          "cannot open the display :99"},
         {"Wayland only", {"", "wayland-1", "", "offscreen", ""}, "cannot open the Wayland display wayland-1"},
         {"both", {":0", "wayland-0", "", "", "x"}, "cannot open the display :0 nor the Wayland display wayland-0"},
-        {"no desktop at all", {"", "", "", "", "kmsdrm not available"},
+        {"no desktop at all",
+         {"", "", "", "", "kmsdrm not available"},
          "no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)"},
-        {"a driver asked for by name that fails", {":99", "", "x11", "", "No available video device"},
+        {"a driver asked for by name that fails",
+         {":99", "", "x11", "", "No available video device"},
          "cannot open the display :99 with SDL_VIDEODRIVER=x11 (No available video device)"},
-        {"the dummy driver asked for by name", {":0", "", "dummy", "dummy", ""},
+        {"the dummy driver asked for by name",
+         {":0", "", "dummy", "dummy", ""},
          "SDL_VIDEODRIVER=dummy shows no picture (SHOW_HEADLESS=1 plays the show without one on purpose)"},
-        {"the offscreen driver asked for by name, in other letters", {"", "", "OFFSCREEN", "offscreen", ""},
+        {"the offscreen driver asked for by name, in other letters",
+         {"", "", "OFFSCREEN", "offscreen", ""},
          "SDL_VIDEODRIVER=OFFSCREEN shows no picture (SHOW_HEADLESS=1 plays the show without one on purpose)"},
     };
     for (const auto& c : cases) EXPECT_EQ(no_display_reason(c.attempt), c.reason) << c.what;

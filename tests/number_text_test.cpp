@@ -21,8 +21,8 @@ TEST(NumberText, WholeNumbers) {
         {"10", 0, 10, 10},
         {"007", 0, 10, 7},
         {"-3", -5, 5, -3},
-        {"11", 0, 10, std::nullopt},          // above the range
-        {"-1", 0, 10, std::nullopt},          // below it
+        {"11", 0, 10, std::nullopt},  // above the range
+        {"-1", 0, 10, std::nullopt},  // below it
         {"", 0, 10, std::nullopt},
         {"-", -5, 5, std::nullopt},
         {"+3", 0, 10, std::nullopt},
@@ -36,8 +36,7 @@ TEST(NumberText, WholeNumbers) {
         {"9223372036854775808", 0, INT64_MAX, std::nullopt},  // beyond 64 bits
         {"99999999999999999999999", 0, INT64_MAX, std::nullopt},
     };
-    for (const row& r : rows)
-        EXPECT_EQ(platform::whole_number(r.text, r.lo, r.hi), r.expected) << "'" << r.text << "'";
+    for (const row& r : rows) EXPECT_EQ(platform::whole_number(r.text, r.lo, r.hi), r.expected) << "'" << r.text << "'";
 }
 
 TEST(NumberText, DecimalNumbers) {
@@ -72,7 +71,7 @@ TEST(NumberText, DecimalNumbers) {
         {"0x10", 0, 100, std::nullopt},
         {"inf", 0, 1e308, std::nullopt},
         {"nan", 0, 100, std::nullopt},
-        {"1e400", 0, 1e308, std::nullopt},   // not finite
+        {"1e400", 0, 1e308, std::nullopt},  // not finite
     };
     for (const row& r : rows)
         EXPECT_EQ(platform::decimal_number(r.text, r.lo, r.hi), r.expected) << "'" << r.text << "'";

@@ -83,8 +83,8 @@ TEST(RowTable, HoldsRowStarts) {
 TEST(RampPalette, EntriesRiseFromBlackThroughBlueToWhite) {
     palette_recorder rec;
     set_ramp_palette();
-    const std::pair<int, rgb> cases[] = {{0, {0, 0, 0}},     {1, {0, 0, 0}},     {2, {0, 0, 1}},
-                                         {127, {0, 0, 63}},  {128, {0, 0, 63}},  {130, {1, 1, 63}},
+    const std::pair<int, rgb> cases[] = {{0, {0, 0, 0}},      {1, {0, 0, 0}},     {2, {0, 0, 1}},
+                                         {127, {0, 0, 63}},   {128, {0, 0, 63}},  {130, {1, 1, 63}},
                                          {254, {63, 63, 63}}, {255, {63, 63, 63}}};
     for (const auto& [e, want] : cases) EXPECT_EQ(entry(e), want) << "entry " << e;
     // Brightness never falls from one entry to the next.
@@ -139,8 +139,8 @@ TEST(FirePalette, HasItsListedEntries) {
     palette_recorder rec;
     set_fire_palette();
     const std::pair<int, rgb> cases[] = {
-        {0, {0, 0, 0}},     {135, {0, 0, 0}},   {136, {0, 0, 0}},    {137, {1, 0, 0}},   {148, {19, 0, 0}},
-        {149, {21, 0, 0}},  {175, {63, 0, 0}},  {176, {63, 0, 0}},   {177, {63, 1, 0}},  {215, {63, 63, 0}},
+        {0, {0, 0, 0}},     {135, {0, 0, 0}},    {136, {0, 0, 0}},   {137, {1, 0, 0}},  {148, {19, 0, 0}},
+        {149, {21, 0, 0}},  {175, {63, 0, 0}},   {176, {63, 0, 0}},  {177, {63, 1, 0}}, {215, {63, 63, 0}},
         {216, {63, 63, 0}}, {229, {63, 63, 21}}, {255, {63, 63, 63}}};
     for (const auto& [e, want] : cases) EXPECT_EQ(entry(e), want) << "entry " << e;
     // The ramp values, exactly as listed for k = 0..39.

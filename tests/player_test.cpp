@@ -82,7 +82,8 @@ run_result play(const scripted_run& s) {
         const auto k = static_cast<std::size_t>(at_frames_x1e9 / (buffer * 1'000'000'000LL));
         const hand_over& h = handed[std::min(k, handed.size() - 1)];
         const std::int64_t into_ns = std::min<std::int64_t>(
-            at_frames_x1e9 / rate - static_cast<std::int64_t>(k) * buffer * 1'000'000'000LL / rate, h.music * 1'000'000'000LL / rate);
+            at_frames_x1e9 / rate - static_cast<std::int64_t>(k) * buffer * 1'000'000'000LL / rate,
+            h.music * 1'000'000'000LL / rate);
         return h.music_before * 1'000'000'000LL / rate + into_ns;
     };
 
@@ -119,8 +120,7 @@ run_result play(const scripted_run& s) {
         std::int64_t expected = latest_offered_due;
         while (expected > 0 && picture_of(expected - 1) == picture_of(expected)) --expected;
         if (r.retrace > due || (latest_offered_due >= 0 && r.retrace != expected && r.retrace < expected)) {
-            ADD_FAILURE() << "at " << scanout / ms << " ms: retrace " << r.retrace << " shown, " << expected
-                          << " due";
+            ADD_FAILURE() << "at " << scanout / ms << " ms: retrace " << r.retrace << " shown, " << expected << " due";
             ++result.failures;
         }
         if (r.picture) newest_due_shown = r.picture->retrace;

@@ -16,8 +16,7 @@ class PngIoTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() /
-               ("png_io_test_" + std::to_string(::getpid()) + "_" + info->name());
+        dir_ = fs::temp_directory_path() / ("png_io_test_" + std::to_string(::getpid()) + "_" + info->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
@@ -40,7 +39,7 @@ std::array<rgb8, 256> palette_with_repeats() {
 }
 
 TEST_F(PngIoTest, IndexedRoundTripKeepsIndicesAndAllPaletteEntries) {
-    const int width = 37, height = 11;   // odd width: no row padding may creep in
+    const int width = 37, height = 11;  // odd width: no row padding may creep in
     std::vector<std::uint8_t> pixels(width * height);
     for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i * 7 + i / 37);
     const auto palette = palette_with_repeats();

@@ -98,16 +98,18 @@ TEST_P(SlideInStep, ShowsWhatTheEdgeStepsAreKnownFor) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, SlideInStep,
-    ::testing::Values(
-        step_case{320, "X = 320 draws nothing", {{319, not_written}, {318, not_written}}},
-        step_case{319, "X = 319 draws nothing", {{319, not_written}, {318, not_written}}},
-        step_case{318, "X = 318 draws only picture column 1, at 319", {{319, 1}, {318, not_written}}},
-        step_case{160, "X = 160: picture columns 1..159 at 161..319, 160 still empty",
-                  {{161, 1}, {240, 80}, {319, 159}, {160, not_written}}},
-        step_case{159, "X = 159: picture column 0 at 159, column 319 black",
-                  {{159, 0}, {160, 1}, {318, 159}, {319, black}, {158, not_written}}},
-        step_case{1, "last step: picture at 1..160, black to 319, column 0 never written",
-                  {{1, 0}, {160, 159}, {161, black}, {319, black}, {0, not_written}}}),
+    ::testing::Values(step_case{320, "X = 320 draws nothing", {{319, not_written}, {318, not_written}}},
+                      step_case{319, "X = 319 draws nothing", {{319, not_written}, {318, not_written}}},
+                      step_case{318, "X = 318 draws only picture column 1, at 319", {{319, 1}, {318, not_written}}},
+                      step_case{160,
+                                "X = 160: picture columns 1..159 at 161..319, 160 still empty",
+                                {{161, 1}, {240, 80}, {319, 159}, {160, not_written}}},
+                      step_case{159,
+                                "X = 159: picture column 0 at 159, column 319 black",
+                                {{159, 0}, {160, 1}, {318, 159}, {319, black}, {158, not_written}}},
+                      step_case{1,
+                                "last step: picture at 1..160, black to 319, column 0 never written",
+                                {{1, 0}, {160, 159}, {161, black}, {319, black}, {0, not_written}}}),
     [](const ::testing::TestParamInfo<step_case>& i) { return "X" + std::to_string(i.param.X); });
 
 TEST(SlideIn, NeverWritesOutsideTheBandNorItsColumnZero) {

@@ -31,8 +31,10 @@ TEST(SmearStep, FirstStepAfterASquare) {
             const bool row_in = y >= 50 && y <= 65, col_in = x >= 50 && x <= 65;
             const bool row_edge = y == 50 || y == 65, col_edge = x == 50 || x == 65;
             int want = 0;
-            if (row_in && col_in) want = row_edge && col_edge ? 31 : row_edge || col_edge ? 47 : 63;
-            else if ((row_in && (x == 49 || x == 66)) || (col_in && (y == 49 || y == 66))) want = 15;
+            if (row_in && col_in)
+                want = row_edge && col_edge ? 31 : row_edge || col_edge ? 47 : 63;
+            else if ((row_in && (x == 49 || x == 66)) || (col_in && (y == 49 || y == 66)))
+                want = 15;
             ASSERT_EQ(disturbance(field_a, y, x), want) << "(" << y << ", " << x << ")";
         }
 }

@@ -108,15 +108,17 @@ INSTANTIATE_TEST_SUITE_P(
         picture_case{"from_row_1", scripted::steady_song(20, 1), {21, 21, 0, -1}, 1 + 1 + 62},
         // The target comes from the poll after the row-1 poll: with a
         // two-row pattern that poll already reads the next position.
-        picture_case{"target_from_the_extra_poll", scripted::steady_song(20, 0, 1, {64, 64, 64, 64, 64, 64, 64, 64,
-                                                                                     64, 64, 64, 64, 64, 64, 64, 64,
-                                                                                     64, 64, 64, 64, 2}),
-                     {22, 22, 0, -1}, 2 + 1 + 64},
+        picture_case{"target_from_the_extra_poll",
+                     scripted::steady_song(20, 0, 1, {64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64,
+                                                      64, 64, 64, 64, 64, 64, 64, 64, 64, 2}),
+                     {22, 22, 0, -1},
+                     2 + 1 + 64},
         // A target position that passes between two polls is waited for
         // until it is read.
-        picture_case{"target_read_late", scripted::reads({{3, 3, 0, -1}, {3, 3, 1, -1}, {3, 3, 2, -1}, {5, 5, 0, -1},
-                                                          {4, 4, 9, -1}}),
-                     {4, 4, 9, -1}, 5}),
+        picture_case{"target_read_late",
+                     scripted::reads({{3, 3, 0, -1}, {3, 3, 1, -1}, {3, 3, 2, -1}, {5, 5, 0, -1}, {4, 4, 9, -1}}),
+                     {4, 4, 9, -1},
+                     5}),
     [](const ::testing::TestParamInfo<picture_case>& i) { return i.param.name; });
 
 }  // namespace

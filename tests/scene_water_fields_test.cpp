@@ -99,9 +99,12 @@ TEST(WaterStep, FirstStepAfterADrop) {
             const bool touching = !in_square && ((y >= 50 && y <= 52 && (x == 49 || x == 53)) ||
                                                  (x >= 50 && x <= 52 && (y == 49 || y == 53)));
             int disturbance = 0;
-            if (y == 51 && x == 51) disturbance = 63;
-            else if (in_square && !corner) disturbance = 31;  // middles of the sides
-            else if (touching) disturbance = 31;
+            if (y == 51 && x == 51)
+                disturbance = 63;
+            else if (in_square && !corner)
+                disturbance = 31;  // middles of the sides
+            else if (touching)
+                disturbance = 31;
             ASSERT_EQ(field_a[cell(y, x)] - identity(y, x), disturbance) << "(" << y << ", " << x << ")";
         }
 }
@@ -172,8 +175,8 @@ TEST(RippleStep, FirstTwoStepsAfterTheCentralDrop) {
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 320; ++x) {
             const bool square = (y == 100 || y == 101) && (x == 160 || x == 161);
-            const bool beside = ((y == 100 || y == 101) && (x == 159 || x == 162)) ||
-                                ((x == 160 || x == 161) && (y == 99 || y == 102));
+            const bool beside =
+                ((y == 100 || y == 101) && (x == 159 || x == 162)) || ((x == 160 || x == 161) && (y == 99 || y == 102));
             ASSERT_EQ(field_a[cell(y, x)], square ? -14 : beside ? 6 : 0) << "(" << y << ", " << x << ")";
         }
     ripple_step(field_b, field_a);
@@ -190,9 +193,12 @@ struct square_case {
 
 TEST(Squares, AddAndSetCoverExactlyTheirCellsInBothFields) {
     scripted::scene_env env(scripted::zero_data());
-    const square_case cases[] = {{"water drop", 50, 50, 3, 63},       {"largest water drop", 195, 315, 3, 63},
-                                 {"largest smear square", 182, 302, 16, 63}, {"size 0", 120, 200, 0, 63},
-                                 {"negative amount", 10, 10, 2, -5},   {"central ripple drop", 100, 160, 2, 27}};
+    const square_case cases[] = {{"water drop", 50, 50, 3, 63},
+                                 {"largest water drop", 195, 315, 3, 63},
+                                 {"largest smear square", 182, 302, 16, 63},
+                                 {"size 0", 120, 200, 0, 63},
+                                 {"negative amount", 10, 10, 2, -5},
+                                 {"central ripple drop", 100, 160, 2, 27}};
     for (const square_case& c : cases) {
         for (bool set : {false, true}) {
             set_identity_field(field_a);
@@ -205,8 +211,10 @@ TEST(Squares, AddAndSetCoverExactlyTheirCellsInBothFields) {
                 for (int x = 0; x < 320; ++x) {
                     const bool inside = y >= c.row && y < c.row + c.size && x >= c.column && x < c.column + c.size;
                     const std::int32_t want = !inside ? identity(y, x) : set ? c.amount : identity(y, x) + c.amount;
-                    ASSERT_EQ(field_a[cell(y, x)], want) << c.name << (set ? ", set" : ", add") << " (" << y << ", " << x << ")";
-                    ASSERT_EQ(field_b[cell(y, x)], want) << c.name << (set ? ", set" : ", add") << " (" << y << ", " << x << ")";
+                    ASSERT_EQ(field_a[cell(y, x)], want)
+                        << c.name << (set ? ", set" : ", add") << " (" << y << ", " << x << ")";
+                    ASSERT_EQ(field_b[cell(y, x)], want)
+                        << c.name << (set ? ", set" : ", add") << " (" << y << ", " << x << ")";
                 }
         }
     }
@@ -220,14 +228,17 @@ std::vector<std::uint8_t> marked_pictures() {
     return d;
 }
 
-std::int32_t clamp_to_picture(std::int64_t v) { return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, 0, 63999)); }
+std::int32_t clamp_to_picture(std::int64_t v) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, 0, 63999));
+}
 
 TEST_P(BothBuilds, DrawsShowThePictureThroughTheFieldWithOffsetsClampedToIt) {
     const std::vector<std::uint8_t> data = marked_pictures();
     scripted::scene_env env(data);
     std::mt19937 rng(5);
     std::uniform_int_distribution<std::int32_t> any(INT_MIN, INT_MAX), near(-70000, 140000);
-    const std::int32_t edges[] = {INT_MIN, INT_MIN + 1, -64001, -64000, -1, 0, 1, 63999, 64000, 65535, 65536, INT_MAX - 1, INT_MAX};
+    const std::int32_t edges[] = {INT_MIN, INT_MIN + 1, -64001, -64000, -1,          0,      1,
+                                  63999,   64000,       65535,  65536,  INT_MAX - 1, INT_MAX};
     for (int i = 0; i < field_size; ++i) {
         field_a[i] = i < 13 ? edges[i] : (i % 2 ? any(rng) : near(rng));
         field_b[i] = i % 3 == 0 ? any(rng) : near(rng) - i;
@@ -318,7 +329,8 @@ TEST_P(BothBuilds, FieldStepsMatchThePlainStepsOnRandomFields) {
             std::memcpy(want, tgt, sizeof want);
             s.plain(want, src);
             s.fast(tgt, src);
-            for (int i = 0; i < field_size; ++i) ASSERT_EQ(tgt[i], want[i]) << s.name << ", round " << round << ", cell " << i;
+            for (int i = 0; i < field_size; ++i)
+                ASSERT_EQ(tgt[i], want[i]) << s.name << ", round " << round << ", cell " << i;
         }
 }
 
@@ -339,7 +351,8 @@ TEST_P(BothBuilds, FieldStepsStepAndDrawEqualTheStepThenTheDraw) {
         {"water", [](std::int32_t* t, const std::int32_t* s) { water_step_and_draw(t, s, water_picture); }, water_step,
          [](const std::int32_t* f) { draw_mapped_picture(f, water_picture); }},
         {"ripple", ripple_step_and_draw, ripple_step, draw_displaced_picture},
-        {"smear", smear_step_and_draw, smear_step, [](const std::int32_t* f) { draw_mapped_picture(f, smear_picture); }}};
+        {"smear", smear_step_and_draw, smear_step,
+         [](const std::int32_t* f) { draw_mapped_picture(f, smear_picture); }}};
     for (const pair_case& c : cases)
         for (std::int32_t spread : {300, 70000}) {
             std::uniform_int_distribution<std::int32_t> d(-spread, spread);
@@ -444,9 +457,13 @@ INSTANTIATE_TEST_SUITE_P(
         water_case{"from_row_1", scripted::steady_song(13, 1), 1, 62 + 128 + 1, 32, {16, 16, 32, -1}},
         // Target read on row 32 itself: the calm phase still runs, to row
         // 32 of the next pattern.
-        water_case{"calm_runs_at_least_once", scripted::reads({{2, 2, 1, -1}, {4, 4, 0, -1}, {5, 5, 32, -1},
-                                                               {5, 5, 40, -1}, {6, 6, 31, -1}, {6, 6, 32, -1}}),
-                   1, 2, 3, {6, 6, 32, -1}}),
+        water_case{"calm_runs_at_least_once",
+                   scripted::reads(
+                       {{2, 2, 1, -1}, {4, 4, 0, -1}, {5, 5, 32, -1}, {5, 5, 40, -1}, {6, 6, 31, -1}, {6, 6, 32, -1}}),
+                   1,
+                   2,
+                   3,
+                   {6, 6, 32, -1}}),
     [](const ::testing::TestParamInfo<water_case>& i) { return i.param.name; });
 
 TEST(RippleScene, RipplesUntilSecondPositionAfterRowOne) {

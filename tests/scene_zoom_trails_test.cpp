@@ -53,8 +53,7 @@ struct decay_case {
 
 TEST(ZoomDecay, LowersEveryNonZeroIndexByFiveWrappingBelowFive) {
     scripted::scene_env env(scripted::zero_data());
-    const decay_case cases[] = {{0, 0},     {5, 0},     {6, 1},     {12, 7},    {255, 250},
-                                {1, 252},   {2, 253},   {3, 254},   {4, 255}};
+    const decay_case cases[] = {{0, 0}, {5, 0}, {6, 1}, {12, 7}, {255, 250}, {1, 252}, {2, 253}, {3, 254}, {4, 255}};
     for (const decay_case& c : cases) {
         std::memset(column_buffer_b, c.source, sizeof column_buffer_b);
         std::memset(column_buffer_a, 0x5A, sizeof column_buffer_a);
@@ -373,8 +372,11 @@ INSTANTIATE_TEST_SUITE_P(
         banner_case{"row_32_missed_comes_round", 1, scripted::steady_song(5, 61, 3), 1, 21 + 11, {7, 7, 32, -1}},
         // Target read on row 32 itself: the erasing still runs a step, and
         // goes on to row 32 of the next pattern.
-        banner_case{"each_phase_at_least_one_step", 1,
-                    scripted::reads({{2, 2, 10, -1}, {3, 3, 32, -1}, {3, 3, 40, -1}, {4, 4, 32, -1}}), 1, 2,
+        banner_case{"each_phase_at_least_one_step",
+                    1,
+                    scripted::reads({{2, 2, 10, -1}, {3, 3, 32, -1}, {3, 3, 40, -1}, {4, 4, 32, -1}}),
+                    1,
+                    2,
                     {4, 4, 32, -1}}),
     [](const ::testing::TestParamInfo<banner_case>& i) { return i.param.name; });
 

@@ -34,10 +34,16 @@ capture::options parsed(const std::vector<std::string>& args) {
 }
 
 TEST(CaptureOptions, ReadsEveryOption) {
-    const auto o = parsed({"--data", "d", "--frames", "f", "--at", "840,12.5s", "--wav", "a.wav", "--log", "t.txt", "--hashes", "h.txt",
-                           "--out", "v.mkv", "--codec", "ffv1", "--fps", "60", "--scale", "5", "--aspect", "--from", "7:0", "--to",
-                           "99.5", "--pace", "unlimited", "--max-seconds", "100", "--show-args", "1",
-                           "--no-sound-card", "--menu", "fail:40", "--fail", "status:21:100", "--no-progress"});
+    const auto o = parsed({"--data",       "d",           "--frames",  "f",
+                           "--at",         "840,12.5s",   "--wav",     "a.wav",
+                           "--log",        "t.txt",       "--hashes",  "h.txt",
+                           "--out",        "v.mkv",       "--codec",   "ffv1",
+                           "--fps",        "60",          "--scale",   "5",
+                           "--aspect",     "--from",      "7:0",       "--to",
+                           "99.5",         "--pace",      "unlimited", "--max-seconds",
+                           "100",          "--show-args", "1",         "--no-sound-card",
+                           "--menu",       "fail:40",     "--fail",    "status:21:100",
+                           "--no-progress"});
     EXPECT_EQ(o.data_dir, "d");
     EXPECT_EQ(o.frames_dir, "f");
     EXPECT_EQ(o.hashes_path, "h.txt");
@@ -99,7 +105,8 @@ TEST(CaptureOptions, DefaultsFollowTheOptionsGiven) {
 
 TEST(FrameScaler, MakesSharpBlocksAndFourToThree) {
     std::vector<std::uint8_t> rgb(320 * 200 * 3);
-    for (int i = 0; i < 320 * 200; ++i) rgb[static_cast<std::size_t>(3 * i)] = static_cast<std::uint8_t>(i % 320 + i / 320);
+    for (int i = 0; i < 320 * 200; ++i)
+        rgb[static_cast<std::size_t>(3 * i)] = static_cast<std::uint8_t>(i % 320 + i / 320);
     capture::frame_scaler s(5, true);
     ASSERT_EQ(s.width(), 1600);
     ASSERT_EQ(s.height(), 1200);
@@ -110,14 +117,16 @@ TEST(FrameScaler, MakesSharpBlocksAndFourToThree) {
         for (int x : {0, 7, 319})
             for (int dy = 0; dy < 6; ++dy)
                 for (int dx = 0; dx < 5; ++dx)
-                    ASSERT_EQ(out[(static_cast<std::size_t>(6 * y + dy) * 1600 + static_cast<std::size_t>(5 * x + dx)) * 3],
-                              rgb[static_cast<std::size_t>(3 * (320 * y + x))]);
+                    ASSERT_EQ(
+                        out[(static_cast<std::size_t>(6 * y + dy) * 1600 + static_cast<std::size_t>(5 * x + dx)) * 3],
+                        rgb[static_cast<std::size_t>(3 * (320 * y + x))]);
 }
 
 class CaptureRun : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        dir_ = new std::string(fixture::show_dir("capture_data", fixture::marked_data(), fixture::song(fixture::fast_song())));
+        dir_ = new std::string(
+            fixture::show_dir("capture_data", fixture::marked_data(), fixture::song(fixture::fast_song())));
     }
     static void TearDownTestSuite() { delete dir_; }
 
@@ -246,7 +255,8 @@ TEST_F(CaptureRun, AtFramesAreTheIndexedPictureAndItsFourToThreeView) {
         const rgb8 c = raw.palette[raw.pixels[static_cast<std::size_t>(320 * y + x)]];
         const std::size_t at =
             (static_cast<std::size_t>(y * size.height / 200 + s / 2) * static_cast<std::size_t>(size.width) +
-             static_cast<std::size_t>(s * x + s / 2)) * 3;
+             static_cast<std::size_t>(s * x + s / 2)) *
+            3;
         EXPECT_EQ(view.rgb[at], c.r);
         EXPECT_EQ(view.rgb[at + 1], c.g);
         EXPECT_EQ(view.rgb[at + 2], c.b);
@@ -309,7 +319,6 @@ TEST_F(CaptureRun, PassesOnTheShowsOwnFailure) {
     EXPECT_EQ(r.status, 255);
 }
 
-
 // Runs the whole program on these arguments; its status and what it wrote
 // on standard error.
 std::pair<int, std::string> run_program(const std::vector<std::string>& args) {
@@ -364,7 +373,9 @@ TEST_F(CaptureRun, MistakesEndWithTheirStatusAndAMessage) {
         {{"--out", out + "/v.mp4", "--for-sharing", "--codec", "x264"}, 2, "--codec is for the lossless video"},
         {{"--bogus"}, 2, "unknown option '--bogus'"},
         // Found out by running the show.
-        {{"--from", "99:0", "--wav", out + "/a.wav"}, 2, "the show never reaches --from 99:0; the show's last frame is"},
+        {{"--from", "99:0", "--wav", out + "/a.wav"},
+         2,
+         "the show never reaches --from 99:0; the show's last frame is"},
         {{"--at", "5,99999"}, 2, "--at: frame 99999 does not exist; the show's last frame is"},
         {{"--at", "999999.9s"}, 2, "--at: frame 70086295 does not exist"},
         {{"--at", "1000", "--to", "3"}, 2, "--at: frame 1000 lies outside the recorded frames 0 to 210"},
@@ -419,9 +430,21 @@ TEST_F(CaptureRun, AFailedRunLeavesExistingFilesUntouchedAndNothingElse) {
         std::vector<std::string> outputs = {"/music.wav", "/timeline.txt", "/hashes.txt", "/frames/frame-000010.png"};
         if (video) outputs.push_back("/show.mkv");
         for (const std::string& f : outputs) fixture::write_bytes(out + f, {'k', 'e', 'e', 'p'});
-        std::vector<std::string> args = {"--data", *dir_, "--no-progress", "--wav", out + "/music.wav",
-                                         "--log", out + "/timeline.txt", "--hashes", out + "/hashes.txt",
-                                         "--at-dir", out + "/shots/new", "--frames", out + "/frames", "--to", "1"};
+        std::vector<std::string> args = {"--data",
+                                         *dir_,
+                                         "--no-progress",
+                                         "--wav",
+                                         out + "/music.wav",
+                                         "--log",
+                                         out + "/timeline.txt",
+                                         "--hashes",
+                                         out + "/hashes.txt",
+                                         "--at-dir",
+                                         out + "/shots/new",
+                                         "--frames",
+                                         out + "/frames",
+                                         "--to",
+                                         "1"};
         if (r.args[0] != "--at") args.insert(args.end(), {"--at", "10"});
         if (video) args.insert(args.end(), {"--out", out + "/show.mkv"});
         args.insert(args.end(), r.args.begin(), r.args.end());
@@ -435,7 +458,8 @@ TEST_F(CaptureRun, AFailedRunLeavesExistingFilesUntouchedAndNothingElse) {
         std::sort(left.begin(), left.end());
         std::sort(outputs.begin(), outputs.end());
         EXPECT_EQ(left, outputs);
-        for (const std::string& f : outputs) EXPECT_EQ(fixture::read_bytes(out + f), (std::vector<std::uint8_t>{'k', 'e', 'e', 'p'})) << f;
+        for (const std::string& f : outputs)
+            EXPECT_EQ(fixture::read_bytes(out + f), (std::vector<std::uint8_t>{'k', 'e', 'e', 'p'})) << f;
         EXPECT_FALSE(fs::exists(out + "/shots")) << "nor a folder made for them";
     }
 }
@@ -482,7 +506,8 @@ TEST_F(CaptureRun, VideoIsLosslessAndTheSameOnEveryRun) {
         // Lossless: the frame at retrace 420 decodes to the --at picture exactly.
         const std::string dir = fs::path(path).parent_path().string();
         const std::string decoded = dir + "/decoded.png";
-        const std::string cmd = "ffmpeg -v error -y -i '" + path + "' -vf 'select=eq(n\\,69)' -frames:v 1 '" + decoded + "'";
+        const std::string cmd =
+            "ffmpeg -v error -y -i '" + path + "' -vf 'select=eq(n\\,69)' -frames:v 1 '" + decoded + "'";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
         rgb_image a;
         std::string error;
@@ -553,9 +578,9 @@ TEST_F(CaptureRun, VideoForSharingIsH264InMp4AndLooksLikeTheView) {
         dir = fixture::fresh_dir("capture_sharing_" + std::to_string(i));
         path = dir + "/show.mp4";
         // Frame 420 begins at 5.993 s: output frame 15 of a video from 5.75 s.
-        const auto [status, message] = run_program({"--data", *dir_, "--no-progress", "--out", path, "--for-sharing",
-                                                    "--from", "5.75", "--to", "6.5", "--at", "420", "--scale", "5",
-                                                    "--at-dir", dir});
+        const auto [status, message] =
+            run_program({"--data", *dir_, "--no-progress", "--out", path, "--for-sharing", "--from", "5.75", "--to",
+                         "6.5", "--at", "420", "--scale", "5", "--at-dir", dir});
         ASSERT_EQ(status, 0) << message;
         videos.push_back(fixture::read_bytes(path));
     }
@@ -568,7 +593,8 @@ TEST_F(CaptureRun, VideoForSharingIsH264InMp4AndLooksLikeTheView) {
     EXPECT_EQ(probe(path, "v:0", "stream=nb_read_packets"), "45\n");
 
     const std::string decoded = dir + "/decoded.png";
-    const std::string cmd = "ffmpeg -v error -y -i '" + path + "' -vf 'select=eq(n\\,15)' -frames:v 1 '" + decoded + "'";
+    const std::string cmd =
+        "ffmpeg -v error -y -i '" + path + "' -vf 'select=eq(n\\,15)' -frames:v 1 '" + decoded + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     rgb_image frame, view;
     std::string error;

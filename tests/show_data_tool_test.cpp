@@ -62,7 +62,7 @@ std::vector<std::uint8_t> random_data_file(std::uint32_t seed) {
 struct edge_byte {
     std::int32_t offset;
     const char* file;
-    int x, y;        // pixel of a picture; for a palette: entry and component
+    int x, y;  // pixel of a picture; for a palette: entry and component
     const char* what;
 };
 
@@ -83,7 +83,8 @@ constexpr edge_byte edge_bytes[] = {
 TEST_F(ShowDataToolTest, EdgeBytesLandOnTheirPixelsAndPaletteEntriesAndComeBack) {
     std::vector<std::uint8_t> file(static_cast<std::size_t>(show_data_size), 0);
     int marker = 11;
-    for (const edge_byte& e : edge_bytes) file[static_cast<std::size_t>(e.offset)] = static_cast<std::uint8_t>(marker++ * 7);
+    for (const edge_byte& e : edge_bytes)
+        file[static_cast<std::size_t>(e.offset)] = static_cast<std::uint8_t>(marker++ * 7);
     write_bytes(path("marked.dat"), file);
     ASSERT_EQ(run({"unpack", path("marked.dat"), path("out")}), 0) << err_.str();
 
@@ -95,7 +96,8 @@ TEST_F(ShowDataToolTest, EdgeBytesLandOnTheirPixelsAndPaletteEntriesAndComeBack)
             const auto text = read_bytes(file_name);
             std::array<std::uint8_t, 768> palette{};
             std::string error;
-            ASSERT_TRUE(data_tool::parse_gpl(std::string(text.begin(), text.end()), file_name, &palette, &error)) << error;
+            ASSERT_TRUE(data_tool::parse_gpl(std::string(text.begin(), text.end()), file_name, &palette, &error))
+                << error;
             EXPECT_EQ(palette[static_cast<std::size_t>(3 * e.x + e.y)], expected);
             EXPECT_EQ(std::count(palette.begin(), palette.end(), expected), 1);
         } else {
@@ -141,10 +143,10 @@ TEST_F(ShowDataToolTest, UnpackShowsEachPictureUnderItsOwnPalette) {
         return rgb8{widen(p[0]), widen(p[1]), widen(p[2])};
     };
     for (const palette_case& c : {
-             palette_case{"03-slide-in-2.png", 130, {4, 4, 255}},   // ramp: (1, 1, 63)
+             palette_case{"03-slide-in-2.png", 130, {4, 4, 255}},  // ramp: (1, 1, 63)
              palette_case{"06-banner-3.png", 255, {255, 255, 255}},
              palette_case{"17-still-banner-2.png", 2, {0, 0, 4}},
-             palette_case{"07-animation-frame-1.png", 136, {0, 0, 0}},   // fire: black up to 136
+             palette_case{"07-animation-frame-1.png", 136, {0, 0, 0}},  // fire: black up to 136
              palette_case{"12-animation-frame-6.png", 177, {255, 4, 0}},
              palette_case{"13-water-picture.png", 200, stored(water_palette_offset, 200)},
              palette_case{"16-still-picture.png", 17, stored(still_picture_palette_offset, 17)},
@@ -161,9 +163,9 @@ TEST_F(ShowDataToolTest, UnpackShowsEachPictureUnderItsOwnPalette) {
 
 struct pack_fault {
     const char* what;
-    const char* file;      // the region file that is spoiled
-    int spoil;             // 0: delete it, 1: a picture of the wrong size, 2: an RGB picture, 3: a short palette
-    const char* message;   // part of the error
+    const char* file;     // the region file that is spoiled
+    int spoil;            // 0: delete it, 1: a picture of the wrong size, 2: an RGB picture, 3: a short palette
+    const char* message;  // part of the error
 };
 
 TEST_F(ShowDataToolTest, PackRefusesSpoiledFoldersNamingTheFile) {
@@ -171,11 +173,11 @@ TEST_F(ShowDataToolTest, PackRefusesSpoiledFoldersNamingTheFile) {
     ASSERT_EQ(run({"unpack", path("in.dat"), path("clean")}), 0) << err_.str();
     const std::uint8_t pixels[320 * 100] = {};
     const std::uint8_t rgb[320 * 200 * 3] = {};
-    for (const pack_fault& f : {pack_fault{"missing banner", "05-banner-2.png", 0, "missing"},
-                                pack_fault{"water picture of banner size", "13-water-picture.png", 1, "is 320x100"},
-                                pack_fault{"animation frame without a palette", "07-animation-frame-1.png", 2,
-                                           "not an indexed"},
-                                pack_fault{"palette of 255 colours", "19-smear-palette.gpl", 3, "exactly 256"}}) {
+    for (const pack_fault& f :
+         {pack_fault{"missing banner", "05-banner-2.png", 0, "missing"},
+          pack_fault{"water picture of banner size", "13-water-picture.png", 1, "is 320x100"},
+          pack_fault{"animation frame without a palette", "07-animation-frame-1.png", 2, "not an indexed"},
+          pack_fault{"palette of 255 colours", "19-smear-palette.gpl", 3, "exactly 256"}}) {
         SCOPED_TRACE(f.what);
         fs::remove_all(path("spoiled"));
         fs::copy(path("clean"), path("spoiled"));
@@ -240,7 +242,11 @@ TEST_F(ShowDataToolTest, InfoChecksTheSizeAndSaysWhichRegionsAreHit) {
                         {"still picture palette", "entry 0 (0,0,0) black"},
                         {"first banner", "index-0 background"}},
                        {}},
-             size_case{show_data_size + 100, 0, {"100 extra bytes beyond 594304 are ignored"}, {{"smear palette", "entry 0"}}, {}},
+             size_case{show_data_size + 100,
+                       0,
+                       {"100 extra bytes beyond 594304 are ignored"},
+                       {{"smear palette", "entry 0"}},
+                       {}},
              size_case{500000,
                        1,
                        {"TRUNCATED: 94304 bytes short"},
@@ -249,7 +255,8 @@ TEST_F(ShowDataToolTest, InfoChecksTheSizeAndSaysWhichRegionsAreHit) {
                         {"still picture palette", "MISSING"},
                         {"still picture", "non-zero pixels"}},
                        {"truncated by 94304 bytes", "1 region incomplete, 3 regions missing"}},
-             size_case{0, 1, {"TRUNCATED: 594304 bytes short"}, {{"slide-in picture 0", "MISSING"}}, {"20 regions missing"}},
+             size_case{
+                 0, 1, {"TRUNCATED: 594304 bytes short"}, {{"slide-in picture 0", "MISSING"}}, {"20 regions missing"}},
          }) {
         SCOPED_TRACE(c.size);
         std::vector<std::uint8_t> bytes(standin);
@@ -258,7 +265,9 @@ TEST_F(ShowDataToolTest, InfoChecksTheSizeAndSaysWhichRegionsAreHit) {
         EXPECT_EQ(run({"info", path("file.dat")}), c.status);
         for (const char* s : c.says) EXPECT_NE(out_.str().find(s), std::string::npos) << s << "\n" << out_.str();
         for (const region_says& r : c.rows)
-            EXPECT_NE(line_of(out_.str(), r.region).find(r.text), std::string::npos) << r.region << ": " << r.text << "\n" << out_.str();
+            EXPECT_NE(line_of(out_.str(), r.region).find(r.text), std::string::npos)
+                << r.region << ": " << r.text << "\n"
+                << out_.str();
         for (const char* s : c.complains) EXPECT_NE(err_.str().find(s), std::string::npos) << s << "\n" << err_.str();
         if (c.status != 0) {
             EXPECT_NE(err_.str().find(path("file.dat")), std::string::npos);
@@ -276,7 +285,9 @@ TEST_F(ShowDataToolTest, InfoPointsOutPicturesThatBreakTheirPaletteConventions) 
     write_bytes(path("odd.dat"), bytes);
     EXPECT_EQ(run({"info", path("odd.dat")}), 0);
     const std::string report = out_.str();
-    EXPECT_NE(line_of(report, "animation frame 3").find("1 pixels in 1..136 (black under the fire palette)"), std::string::npos) << report;
+    EXPECT_NE(line_of(report, "animation frame 3").find("1 pixels in 1..136 (black under the fire palette)"),
+              std::string::npos)
+        << report;
     EXPECT_NE(line_of(report, "animation frame 2").find("keeps to 0 and 137..255"), std::string::npos) << report;
     EXPECT_NE(line_of(report, "second banner").find("no index-0 background"), std::string::npos) << report;
     EXPECT_NE(line_of(report, "smear palette").find("ALL BLACK on screen"), std::string::npos) << report;
@@ -349,7 +360,8 @@ TEST_F(ShowDataToolTest, APictureClaimingAHugeSizeIsRefusedFromItsHeader) {
     write_bytes(huge, png_claiming(1000000, 1000000));
     EXPECT_EQ(run({"pack", path("folder"), path("out.dat")}), 1);
     EXPECT_NE(err_.str().find(huge + ": picture is 1000000x1000000, the slide-in picture 0 must be 160x100"),
-              std::string::npos) << err_.str();
+              std::string::npos)
+        << err_.str();
     EXPECT_FALSE(fs::exists(path("out.dat")));
     // The readers themselves refuse it before decoding.
     indexed_image image;
@@ -363,7 +375,8 @@ TEST_F(ShowDataToolTest, InfoAndUnpackReadNoMoreThanTheLayoutNeeds) {
     // /dev/zero never ends: reading all of it would never finish.
     EXPECT_EQ(run({"info", "/dev/zero"}), 0) << err_.str();
     EXPECT_NE(out_.str().find("/dev/zero: more than 594304 bytes: size ok, the bytes beyond 594304 are ignored"),
-              std::string::npos) << out_.str();
+              std::string::npos)
+        << out_.str();
     EXPECT_NE(line_of(out_.str(), "smear picture").find("EMPTY"), std::string::npos) << out_.str();
     EXPECT_EQ(run({"unpack", "/dev/zero", path("zeros")}), 0) << err_.str();
     EXPECT_NE(err_.str().find("/dev/zero: the bytes beyond 594304 are not part of the layout"), std::string::npos)
@@ -414,9 +427,9 @@ TEST_F(ShowDataToolTest, PackWritesOnlyARegularFileOrANewOne) {
         int status;
         const char* message;
     };
-    for (const target_case& c : {target_case{"link.dat", 1, "is a symbolic link"}, target_case{"pipe.dat", 1, "is a pipe"},
-                                 target_case{"folder.dat", 1, "is a folder"}, target_case{"new.dat", 0, ""},
-                                 target_case{"old.dat", 0, ""}}) {
+    for (const target_case& c :
+         {target_case{"link.dat", 1, "is a symbolic link"}, target_case{"pipe.dat", 1, "is a pipe"},
+          target_case{"folder.dat", 1, "is a folder"}, target_case{"new.dat", 0, ""}, target_case{"old.dat", 0, ""}}) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(run({"pack", path("folder"), path(c.name)}), c.status) << err_.str();
         EXPECT_NE(err_.str().find(c.message), std::string::npos) << err_.str();
@@ -436,12 +449,12 @@ struct usage_case {
 };
 
 TEST_F(ShowDataToolTest, CommandLineMistakesAreUsageErrors) {
-    for (const usage_case& c : {usage_case{{}, 2, "no command"}, usage_case{{"unzip", "a", "b"}, 2, "unknown command 'unzip'"},
-                                usage_case{{"unpack", "a"}, 2, "takes 2 arguments, got 1"},
-                                usage_case{{"info"}, 2, "takes 1 argument, got 0"},
-                                usage_case{{"info", ""}, 2, "empty file or folder name"},
-                                usage_case{{"info", "/no/such/salvek.dat"}, 1, "/no/such/salvek.dat: cannot open"},
-                                usage_case{{"pack", "/no/such/folder", "x.dat"}, 1, "/no/such/folder: no such folder"}}) {
+    for (const usage_case& c :
+         {usage_case{{}, 2, "no command"}, usage_case{{"unzip", "a", "b"}, 2, "unknown command 'unzip'"},
+          usage_case{{"unpack", "a"}, 2, "takes 2 arguments, got 1"},
+          usage_case{{"info"}, 2, "takes 1 argument, got 0"}, usage_case{{"info", ""}, 2, "empty file or folder name"},
+          usage_case{{"info", "/no/such/salvek.dat"}, 1, "/no/such/salvek.dat: cannot open"},
+          usage_case{{"pack", "/no/such/folder", "x.dat"}, 1, "/no/such/folder: no such folder"}}) {
         SCOPED_TRACE(c.message);
         EXPECT_EQ(run(c.args), c.status);
         EXPECT_NE(err_.str().find(c.message), std::string::npos) << err_.str();

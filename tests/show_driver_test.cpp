@@ -118,11 +118,11 @@ TEST(ShowDriver, DataFileProblemsEndBeforeTheMusicWithOneLine) {
     };
     std::vector<std::uint8_t> short_file = fixture::marked_data();
     short_file.resize(show_data_size - 1);
-    const data_case cases[] = {{"driver_no_data", {}, "salvek.dat: cannot open: No such file or directory\n"},
-                               {"driver_short_data", short_file,
-                                "salvek.dat: file is too short: 594303 bytes, the show needs 594304\n"},
-                               {"driver_empty_data", std::vector<std::uint8_t>{0},
-                                "salvek.dat: file is too short: 1 bytes, the show needs 594304\n"}};
+    const data_case cases[] = {
+        {"driver_no_data", {}, "salvek.dat: cannot open: No such file or directory\n"},
+        {"driver_short_data", short_file, "salvek.dat: file is too short: 594303 bytes, the show needs 594304\n"},
+        {"driver_empty_data", std::vector<std::uint8_t>{0},
+         "salvek.dat: file is too short: 1 bytes, the show needs 594304\n"}};
     for (const data_case& c : cases) {
         const std::string dir = fixture::show_dir(c.name, c.data, fixture::song(fixture::fast_song()));
         const auto r = fixture::run(dir);
@@ -195,7 +195,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<menu_case>& p) { return std::string(p.param.name); });
 
 TEST(ShowDriver, DetectionFailureItselfIsNoError) {
-    const auto r = run_with_faults(fast_show_dir("driver_detect_error"), {{kit_op::detect, kit_device_hardware_failure}});
+    const auto r =
+        run_with_faults(fast_show_dir("driver_detect_error"), {{kit_op::detect, kit_device_hardware_failure}});
     EXPECT_EQ(r.status, 0);  // the menu ran and was confirmed
     EXPECT_EQ(r.out, "");
 }

@@ -56,7 +56,8 @@ show_run run_whole_show(const std::string& name, const std::vector<std::uint8_t>
         }
     };
     b.on_poll = [&](const kit_play_status_record& s) {
-        if (!run.scenes.empty()) run.scenes.back().polls.push_back({s.position, s.row, b.retrace_waits() - waits_at_begin});
+        if (!run.scenes.empty())
+            run.scenes.back().polls.push_back({s.position, s.row, b.retrace_waits() - waits_at_begin});
     };
     run.status = run_show(b, 1);
     run.out = b.console_text();
@@ -66,14 +67,25 @@ show_run run_whole_show(const std::string& name, const std::vector<std::uint8_t>
 }
 
 // What each call of the scene order is, as far as its clock goes.
-enum class kind { instant, slide_in, fade_out, banner_n2, banner_n1, animation, water, ripple, still_banner, still_picture, smear };
+enum class kind {
+    instant,
+    slide_in,
+    fade_out,
+    banner_n2,
+    banner_n1,
+    animation,
+    water,
+    ripple,
+    still_banner,
+    still_picture,
+    smear
+};
 constexpr kind show_order[scene_call_count] = {
-    kind::instant,  kind::instant,      kind::slide_in,      kind::fade_out,     kind::instant,
-    kind::instant,  kind::banner_n2,    kind::instant,       kind::slide_in,     kind::fade_out,
-    kind::instant,  kind::instant,      kind::banner_n1,     kind::instant,      kind::slide_in,
-    kind::fade_out, kind::instant,      kind::instant,       kind::banner_n1,    kind::animation,
-    kind::water,    kind::ripple,       kind::still_banner,  kind::still_picture, kind::still_banner,
-    kind::smear};
+    kind::instant,      kind::instant,   kind::slide_in, kind::fade_out, kind::instant,      kind::instant,
+    kind::banner_n2,    kind::instant,   kind::slide_in, kind::fade_out, kind::instant,      kind::instant,
+    kind::banner_n1,    kind::instant,   kind::slide_in, kind::fade_out, kind::instant,      kind::instant,
+    kind::banner_n1,    kind::animation, kind::water,    kind::ripple,   kind::still_banner, kind::still_picture,
+    kind::still_banner, kind::smear};
 
 // Index of the first poll from `from` on that satisfies `test`; -1 if none.
 template <typename Test>

@@ -69,15 +69,21 @@ std::vector<played_case> played_cases() {
         {"still_picture_aims_past_the_end", xm::serialise(plain_song(22)), positions(0, 22), {"still_picture_scene"}},
         {"smear_aims_past_the_end_of_a_loop", xm::serialise(plain_song(25, 10)), positions(10, 25), {"smear_scene"}},
         // Two positions: from the first banner on, every target lies past the end.
-        {"two_positions", xm::serialise(plain_song(2)), positions(0, 2),
+        {"two_positions",
+         xm::serialise(plain_song(2)),
+         positions(0, 2),
          {"zoom_trail_banner(48000, 2)", "zoom_trail_banner(80000, 1)", "zoom_trail_banner(112000, 1)", "water_scene",
           "ripple_scene", "still_picture_scene", "smear_scene"}},
         // 18 jumps back to 15: the ripple's target 20 never comes.
-        {"jump_back_loops_a_part", xm::serialise(with_jump(plain_song(40), 18, 15)), positions(15, 19),
+        {"jump_back_loops_a_part",
+         xm::serialise(with_jump(plain_song(40), 18, 15)),
+         positions(15, 19),
          {"ripple_scene"}},
         // 15 jumps over 16 and 17 to 18, and the song loops to 16: the
         // water's target 17 does come, a whole loop later.
-        {"jump_over_a_target_the_loop_plays", xm::serialise(with_jump(plain_song(40, 16), 15, 18)), positions(16, 40),
+        {"jump_over_a_target_the_loop_plays",
+         xm::serialise(with_jump(plain_song(40, 16), 15, 18)),
+         positions(16, 40),
          {}},
         // Rows of 2.5/255 s, shorter than a pass.
         {"rows_of_ten_milliseconds", fixture::song(fast), positions(0, 40), {}},

@@ -83,8 +83,8 @@ struct band_case {
 // Banners stamped by the zoom: a transparent background and bright letters
 // whose trails fade out to black.
 TEST_F(StandinPicturesTest, ZoomBannersHaveTransparentBackgroundAndBrightLettersWithCleanTrails) {
-    for (const band_case& c : {band_case{"first", first_banner}, band_case{"second", second_banner},
-                               band_case{"third", third_banner}}) {
+    for (const band_case& c :
+         {band_case{"first", first_banner}, band_case{"second", second_banner}, band_case{"third", third_banner}}) {
         SCOPED_TRACE(c.name);
         const std::uint8_t* p = at(c.offset);
         const int background = static_cast<int>(std::count(p, p + band_picture_size, 0));
@@ -110,7 +110,8 @@ TEST_F(StandinPicturesTest, StillBannersShowLetteringOnBlack) {
         EXPECT_GT(std::count(p, p + band_picture_size, 0), band_picture_size / 3);
         EXPECT_GT(std::count_if(p, p + band_picture_size, [](int v) { return v >= 200; }), 1500);
     }
-    EXPECT_FALSE(std::equal(at(first_still_banner), at(first_still_banner) + band_picture_size, at(second_still_banner)));
+    EXPECT_FALSE(
+        std::equal(at(first_still_banner), at(first_still_banner) + band_picture_size, at(second_still_banner)));
 }
 
 // Under the fire palette entries 1..136 are black: a frame keeps to 0 and
@@ -179,18 +180,18 @@ TEST_F(StandinPicturesTest, StillPicturePaletteStartsBlackForTheClearedScreen) {
 
 struct angle_case {
     int dx, dy;
-    int expected;   // 65536ths of a turn, clockwise from up
+    int expected;  // 65536ths of a turn, clockwise from up
 };
 
 TEST(StandinPictureMath, ClockwiseAngleFindsTheRightQuadrant) {
     // Screen coordinates: y grows downward.
-    for (const angle_case& c : {angle_case{0, -10, 0}, angle_case{10, 0, 16384}, angle_case{0, 10, 32768},
-                                angle_case{-10, 0, 49152}, angle_case{10, -10, 8192}, angle_case{10, 10, 24576},
-                                angle_case{-10, 10, 40960}, angle_case{-10, -10, 57344},
-                                // 30 degrees right of up: tan = 1/sqrt(3) ~ 577/1000
-                                angle_case{577, -1000, 5461}}) {
+    for (const angle_case& c :
+         {angle_case{0, -10, 0}, angle_case{10, 0, 16384}, angle_case{0, 10, 32768}, angle_case{-10, 0, 49152},
+          angle_case{10, -10, 8192}, angle_case{10, 10, 24576}, angle_case{-10, 10, 40960}, angle_case{-10, -10, 57344},
+          // 30 degrees right of up: tan = 1/sqrt(3) ~ 577/1000
+          angle_case{577, -1000, 5461}}) {
         SCOPED_TRACE(::testing::Message() << c.dx << "," << c.dy);
-        EXPECT_NEAR(pictures::clockwise_angle(c.dx, c.dy), c.expected, 60);   // a third of a degree
+        EXPECT_NEAR(pictures::clockwise_angle(c.dx, c.dy), c.expected, 60);  // a third of a degree
     }
 }
 

@@ -46,8 +46,8 @@ TEST_F(ToolFiles, WritingReplacesTheFileWholeAndLeavesNothingElse) {
     std::ofstream(file) << "old";
     const std::string bytes = "new contents";
     std::string error;
-    ASSERT_TRUE(files::write_file_atomically(file, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(),
-                                             &error))
+    ASSERT_TRUE(
+        files::write_file_atomically(file, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), &error))
         << error;
     EXPECT_EQ(read(file), bytes);
     EXPECT_EQ(entries(), 1u) << "no temporary file left behind";

@@ -129,7 +129,7 @@ TEST(VirtualMusic, AudioKeepsStepWithTheClock) {
     std::uint64_t delivered = 0;
     session.backend.on_audio = [&delivered](const std::int16_t*, std::size_t n) { delivered += n; };
     session.backend.advance_to(1234567 * ms / 1000);  // 1.234567 s
-    EXPECT_EQ(delivered, 59259u);                       // 48000 * 1.234567, rounded down
+    EXPECT_EQ(delivered, 59259u);                     // 48000 * 1.234567, rounded down
     EXPECT_EQ(session.backend.audio_frames(), delivered);
 }
 
@@ -138,7 +138,9 @@ TEST(VirtualMusic, RenderedAudioDoesNotDependOnHowTimeWasCut) {
     auto render = [](int steps) {
         fixture::music_session session(fixture::song(fixture::show_length_song()));
         std::vector<std::int16_t> audio;
-        session.backend.on_audio = [&audio](const std::int16_t* s, std::size_t n) { audio.insert(audio.end(), s, s + 2 * n); };
+        session.backend.on_audio = [&audio](const std::int16_t* s, std::size_t n) {
+            audio.insert(audio.end(), s, s + 2 * n);
+        };
         for (int k = 1; k <= steps; ++k) session.backend.advance_to(3000 * ms * k / steps);
         return audio;
     };

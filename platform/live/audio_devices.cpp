@@ -81,8 +81,8 @@ bool audio_system::probe(const std::string& device, int* error) const {
     want.samples = 512;
     want.callback = [](void*, Uint8* stream, int len) { std::memset(stream, 0, static_cast<std::size_t>(len)); };
     SDL_AudioSpec got{};
-    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(device.empty() ? nullptr : device.c_str(), 0, &want, &got,
-                                                     SDL_AUDIO_ALLOW_ANY_CHANGE);
+    const SDL_AudioDeviceID id =
+        SDL_OpenAudioDevice(device.empty() ? nullptr : device.c_str(), 0, &want, &got, SDL_AUDIO_ALLOW_ANY_CHANGE);
     if (id == 0) {
         *error = kit_code_for_device_error(SDL_GetError());
         return false;

@@ -20,7 +20,8 @@ config_menu::config_menu(std::vector<std::string> devices, const sound_choice& p
     for (int i = 0; i < static_cast<int>(std::size(menu_rates)); ++i)
         if (menu_rates[i] == preferred.rate) selected_[rate_page] = i;
     for (int i = 0; i < static_cast<int>(std::size(menu_modes)); ++i)
-        if (menu_modes[i].channels == preferred.channels && menu_modes[i].bits == preferred.bits) selected_[mode_page] = i;
+        if (menu_modes[i].channels == preferred.channels && menu_modes[i].bits == preferred.bits)
+            selected_[mode_page] = i;
 }
 
 int config_menu::item_count() const {

@@ -150,9 +150,10 @@ void live_backend::play_out() {
         display_.present();
         player_->picture_on_screen(clock_.now_ns());
         if (frame_log_)
-            std::fputs(frame_hash_line(r.picture->retrace, frame_hash(r.picture->indices.data(), r.picture->palette.data()))
-                           .c_str(),
-                       frame_log_);
+            std::fputs(
+                frame_hash_line(r.picture->retrace, frame_hash(r.picture->indices.data(), r.picture->palette.data()))
+                    .c_str(),
+                frame_log_);
     }
 }
 
@@ -223,8 +224,8 @@ bool live_backend::detect_device() {
         return true;
     }
     int error = 0;
-    detected_ = sdl_audio_.start(&error) && sdl_audio_.has_sound_card() &&
-                sdl_audio_.probe(settings_.audio_device, &error);
+    detected_ =
+        sdl_audio_.start(&error) && sdl_audio_.has_sound_card() && sdl_audio_.probe(settings_.audio_device, &error);
     return *detected_;
 }
 

@@ -45,7 +45,6 @@ std::optional<double> parse_latency_ms(const char* text);
 
 // Reads every setting through `getenv`. On a bad value, nullopt and a
 // sentence for the user in *why.
-std::optional<live_settings> read_settings(const std::function<const char*(const char*)>& getenv,
-                                           std::string* why);
+std::optional<live_settings> read_settings(const std::function<const char*(const char*)>& getenv, std::string* why);
 
 }  // namespace platform::live

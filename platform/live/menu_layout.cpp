@@ -5,7 +5,7 @@
 namespace platform::live {
 
 menu_view lay_out_menu(int terminal_lines, int terminal_columns, int item_count, int item_width, int selected,
-                        int previous_first) {
+                       int previous_first) {
     menu_view v;
     if (terminal_lines < menu_min_lines || terminal_columns < menu_min_columns || item_count <= 0) {
         v.too_small = true;

@@ -35,6 +35,7 @@ struct menu_view {
 // with `selected` chosen. previous_first is where this page's entries
 // started when last drawn: the list scrolls only as far as it must to
 // keep the selection in view.
-menu_view lay_out_menu(int terminal_lines, int terminal_columns, int item_count, int item_width, int selected, int previous_first);
+menu_view lay_out_menu(int terminal_lines, int terminal_columns, int item_count, int item_width, int selected,
+                       int previous_first);
 
 }  // namespace platform::live

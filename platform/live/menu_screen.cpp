@@ -7,8 +7,8 @@
 #include <csignal>
 
 #include <algorithm>
-#include <iterator>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -30,10 +30,16 @@ menu_key key_of(int ch) {
     switch (ch) {
         case KEY_UP: return menu_key::up;
         case KEY_DOWN: return menu_key::down;
-        case KEY_HOME: case KEY_PPAGE: return menu_key::home;
-        case KEY_END: case KEY_NPAGE: return menu_key::end;
-        case KEY_LEFT: case KEY_BACKSPACE: case 127: return menu_key::left;
-        case KEY_ENTER: case '\n': case '\r': return menu_key::enter;
+        case KEY_HOME:
+        case KEY_PPAGE: return menu_key::home;
+        case KEY_END:
+        case KEY_NPAGE: return menu_key::end;
+        case KEY_LEFT:
+        case KEY_BACKSPACE:
+        case 127: return menu_key::left;
+        case KEY_ENTER:
+        case '\n':
+        case '\r': return menu_key::enter;
         case 27: return menu_key::escape;
         default: return menu_key::other;
     }
@@ -98,7 +104,7 @@ void draw(const config_menu& menu, int (&first_item)[3]) {
     }
     if (v.help_row >= 0)
         centred(v.help_row, static_cast<int>(std::string_view(menu_help_line).size()) <= COLS ? menu_help_line
-                                                                                               : menu_short_help_line);
+                                                                                              : menu_short_help_line);
     refresh();
 }
 

@@ -255,7 +255,8 @@ double sdl_display::refresh_hz() const {
 bool sdl_display::present_on_cpu() {
     if (!surface_ || target_.w <= 0 || target_.h <= 0) return false;
     if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return false;
-    auto* base = static_cast<std::uint8_t*>(surface_->pixels) + static_cast<std::ptrdiff_t>(target_.y) * surface_->pitch;
+    auto* base =
+        static_cast<std::uint8_t*>(surface_->pixels) + static_cast<std::ptrdiff_t>(target_.y) * surface_->pitch;
     const Uint32 format = surface_->format->format;
     if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
         scaler_.scale(pixels_.data(), reinterpret_cast<std::uint32_t*>(base) + target_.x, surface_->pitch / 4);

@@ -84,8 +84,7 @@ void sharp_scaler::scale(const std::uint32_t* src, std::uint32_t* dst, int pitch
             auto* po = reinterpret_cast<std::uint8_t*>(out);
             const auto wb = static_cast<std::uint16_t>(t.weight_b);
             const auto wa = static_cast<std::uint16_t>(256 - t.weight_b);
-            for (std::size_t i = 0; i < 4 * w; ++i)
-                po[i] = static_cast<std::uint8_t>((pa[i] * wa + pb[i] * wb) >> 8);
+            for (std::size_t i = 0; i < 4 * w; ++i) po[i] = static_cast<std::uint8_t>((pa[i] * wa + pb[i] * wb) >> 8);
         }
     }
 }

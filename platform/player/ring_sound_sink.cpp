@@ -90,20 +90,24 @@ std::int64_t ring_sound_sink::heard_ns(std::int64_t host_ns) {
         if (count > 0) {
             // Where the output is: the last hand-over, less what it holds.
             const hand_over& last = history_[(count - 1) % history];
-            const auto handed = last.output.load(std::memory_order_relaxed) + last.frames.load(std::memory_order_relaxed);
-            const std::int64_t at = heard_position_ns(handed, latency_,
-                                                      static_cast<std::int64_t>(last.frames.load(std::memory_order_relaxed)),
-                                                      host_ns - last.time_ns.load(std::memory_order_relaxed), rate_);
+            const auto handed =
+                last.output.load(std::memory_order_relaxed) + last.frames.load(std::memory_order_relaxed);
+            const std::int64_t at = heard_position_ns(
+                handed, latency_, static_cast<std::int64_t>(last.frames.load(std::memory_order_relaxed)),
+                host_ns - last.time_ns.load(std::memory_order_relaxed), rate_);
             // The hand-over that brought that frame, and its music.
             std::uint64_t k = count - 1;
             while (k > 0 && count - k < history &&
-                   frames_ns(static_cast<std::int64_t>(history_[k % history].output.load(std::memory_order_relaxed)), rate_) > at)
+                   frames_ns(static_cast<std::int64_t>(history_[k % history].output.load(std::memory_order_relaxed)),
+                             rate_) > at)
                 --k;
             const hand_over& h = history_[k % history];
-            const std::int64_t into = at - frames_ns(static_cast<std::int64_t>(h.output.load(std::memory_order_relaxed)), rate_);
+            const std::int64_t into =
+                at - frames_ns(static_cast<std::int64_t>(h.output.load(std::memory_order_relaxed)), rate_);
             heard = frames_ns(static_cast<std::int64_t>(h.music.load(std::memory_order_relaxed)), rate_) +
-                    std::clamp<std::int64_t>(into, 0,
-                                             frames_ns(static_cast<std::int64_t>(h.music_frames.load(std::memory_order_relaxed)), rate_));
+                    std::clamp<std::int64_t>(
+                        into, 0,
+                        frames_ns(static_cast<std::int64_t>(h.music_frames.load(std::memory_order_relaxed)), rate_));
         }
         std::atomic_thread_fence(std::memory_order_acquire);
         if (sequence_.load(std::memory_order_relaxed) == before) return heard;

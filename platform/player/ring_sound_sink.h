@@ -60,7 +60,7 @@ private:
     std::int64_t latency_;
     std::vector<std::int16_t> ring_;
     std::size_t capacity_;
-    std::atomic<std::uint64_t> read_{0};     // frames taken by the output
+    std::atomic<std::uint64_t> read_{0};        // frames taken by the output
     std::atomic<std::uint64_t> written_at_{0};  // frames written, for the output's thread
     std::atomic<bool> started_{false}, ended_{false};
     std::atomic<std::uint64_t> underruns_{0};
@@ -76,7 +76,7 @@ private:
     std::atomic<std::uint64_t> hand_overs_{0};
     hand_over history_[history];
     std::uint64_t output_frames_ = 0;  // the output's thread's own count
-    bool starving_ = false;             // its last buffer ran short of music
+    bool starving_ = false;            // its last buffer ran short of music
 };
 
 }  // namespace platform::player

@@ -7,8 +7,7 @@
 
 namespace platform::player {
 
-show_player::show_player(sound_sink& sound, std::size_t frame_capacity)
-    : sound_(sound), frames_(frame_capacity) {
+show_player::show_player(sound_sink& sound, std::size_t frame_capacity) : sound_(sound), frames_(frame_capacity) {
     lateness_.reserve(1 << 16);
 }
 

@@ -20,6 +20,6 @@ public:
 
 private:
     int fd_;
-    int saved_ = -1;    // the descriptor as it was
-    int file_ = -1;     // the temporary file written to
+    int saved_ = -1;  // the descriptor as it was
+    int file_ = -1;   // the temporary file written to
 };

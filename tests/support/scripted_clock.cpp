@@ -12,9 +12,7 @@ namespace scripted {
 
 clock_script steady_song(int position, int row, int rows_per_poll, std::vector<int> rows_of_position) {
     return [=](long poll) {
-        auto rows_at = [&](int p) {
-            return p < static_cast<int>(rows_of_position.size()) ? rows_of_position[p] : 64;
-        };
+        auto rows_at = [&](int p) { return p < static_cast<int>(rows_of_position.size()) ? rows_of_position[p] : 64; };
         int p = position;
         long r = row + poll * rows_per_poll;
         while (r >= rows_at(p)) r -= rows_at(p++);

@@ -8,10 +8,10 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "show/data_layout.h"
 #include "display/display.h"
 #include "scenes/water_fields.h"
 #include "scenes/zoom_trails.h"
+#include "show/data_layout.h"
 #include "show/music_clock.h"
 #include "show/run_show.h"
 #include "show/show_data.h"
@@ -25,8 +25,8 @@ const std::filesystem::path& process_dir() {
     // Never destroyed: the exit handler below still needs it.
     static const std::filesystem::path* dir = [] {
         static const pid_t owner = ::getpid();
-        auto* d = new std::filesystem::path(std::filesystem::path(SHOW_BINARY_DIR) / "test-files" /
-                                            std::to_string(owner));
+        auto* d =
+            new std::filesystem::path(std::filesystem::path(SHOW_BINARY_DIR) / "test-files" / std::to_string(owner));
         std::filesystem::remove_all(*d);
         std::atexit([] {
             // A forked child that exits leaves its parent's files alone.

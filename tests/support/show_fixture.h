@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/virtual_backend.h"
 #include "platform/platform.h"
+#include "platform/virtual_backend.h"
 #include "tools/xm/xm_writer.h"
 
 namespace fixture {

@@ -83,8 +83,9 @@ bool parse(const std::vector<std::string>& args, options* out, std::string* erro
             for (const std::string& item : split(v, ',')) {
                 const auto r = parse_frame_request(item);
                 if (!r)
-                    return fail("--at: not a retrace number 0..100000000 or a time in seconds up to 1000000 (like 12.5s): '" +
-                                item + "'");
+                    return fail(
+                        "--at: not a retrace number 0..100000000 or a time in seconds up to 1000000 (like 12.5s): '" +
+                        item + "'");
                 o.at.push_back(*r);
             }
         } else if (a == "--at-dir") {
@@ -128,8 +129,8 @@ bool parse(const std::vector<std::string>& args, options* out, std::string* erro
             if (!value(&v)) return fail(a + " needs seconds (12.5) or an order position and row (7:0)");
             const auto p = parse_show_point(v);
             if (!p)
-                return fail(a + ": seconds from 0 to 1000000 (12.5) or an order position and row 0..255 (7:0), not '" + v +
-                            "'");
+                return fail(a + ": seconds from 0 to 1000000 (12.5) or an order position and row 0..255 (7:0), not '" +
+                            v + "'");
             (a == "--from" ? o.from : o.to) = *p;
         } else if (a == "--pace") {
             if (!value(&v)) return fail("--pace needs passes per second or 'unlimited'");
@@ -137,15 +138,13 @@ bool parse(const std::vector<std::string>& args, options* out, std::string* erro
                 o.pace = 0;
             } else {
                 const auto n = platform::decimal_number(v, min_pace, max_pace);
-                if (!n)
-                    return fail("--pace: passes per second from 0.1 to 100000, or 'unlimited', not '" + v + "'");
+                if (!n) return fail("--pace: passes per second from 0.1 to 100000, or 'unlimited', not '" + v + "'");
                 o.pace = *n;
             }
         } else if (a == "--max-seconds") {
             if (!value(&v)) return fail("--max-seconds needs a number");
             const auto n = platform::decimal_number(v, 0, max_time_seconds);
-            if (!n || *n <= 0)
-                return fail("--max-seconds: a positive number up to 1000000, not '" + v + "'");
+            if (!n || *n <= 0) return fail("--max-seconds: a positive number up to 1000000, not '" + v + "'");
             o.max_seconds = *n;
         } else if (a == "--show-args") {
             if (!value(&v)) return fail("--show-args needs a count");
@@ -163,7 +162,8 @@ bool parse(const std::vector<std::string>& args, options* out, std::string* erro
             } else if (v.rfind("fail", 0) == 0) {
                 o.menu = platform::menu_answer::fail;
                 if (v.size() > 4) {
-                    const auto n = v[4] == ':' ? platform::whole_number(v.substr(5), 1, kit_error_count - 1) : std::nullopt;
+                    const auto n =
+                        v[4] == ':' ? platform::whole_number(v.substr(5), 1, kit_error_count - 1) : std::nullopt;
                     if (!n) return fail("--menu fail:CODE needs a kit error code 1..47, not '" + v + "'");
                     o.menu_error = static_cast<int>(*n);
                 }
@@ -173,8 +173,11 @@ bool parse(const std::vector<std::string>& args, options* out, std::string* erro
         } else if (a == "--fail") {
             if (!value(&v)) return fail("--fail needs OPERATION[:CODE[:AFTER]]");
             const auto f = platform::parse_kit_fault(v);
-            if (!f) return fail("--fail: OPERATION[:CODE[:AFTER]] with an operation of detect, menu, startup, init, "
-                                "load, play, status, stop, free, close and a code 1..47, not '" + v + "'");
+            if (!f)
+                return fail(
+                    "--fail: OPERATION[:CODE[:AFTER]] with an operation of detect, menu, startup, init, "
+                    "load, play, status, stop, free, close and a code 1..47, not '" +
+                    v + "'");
             o.faults.push_back(*f);
         } else if (a == "--progress") {
             o.progress = 1;
@@ -185,14 +188,16 @@ bool parse(const std::vector<std::string>& args, options* out, std::string* erro
         }
     }
     if (o.from && o.to && o.from->is_music == o.to->is_music) {
-        const bool after = o.to->is_music ? std::pair(o.to->position, o.to->row) > std::pair(o.from->position, o.from->row)
-                                          : o.to->seconds > o.from->seconds;
+        const bool after = o.to->is_music
+                               ? std::pair(o.to->position, o.to->row) > std::pair(o.from->position, o.from->row)
+                               : o.to->seconds > o.from->seconds;
         if (!after) return fail("--to must lie after --from");
     }
     if (!o.from && o.to && !o.to->is_music && o.to->seconds <= 0) return fail("--to must lie after the start");
     if (o.for_sharing) {
         if (o.video_path.empty()) return fail("--for-sharing is a kind of --out video: give --out FILE.mp4 too");
-        if (codec_given) return fail("--for-sharing makes H.264 for players everywhere; --codec is for the lossless video");
+        if (codec_given)
+            return fail("--for-sharing makes H.264 for players everywhere; --codec is for the lossless video");
         // Each pixel a 5 x 6 block: 1600x1200, 4:3, 60 frames a second.
         if (!scale_given) o.scale = 5;
         if (!aspect_given) o.aspect = true;

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/vga_state.h"
 #include "platform/frame_hash.h"
+#include "platform/vga_state.h"
 #include "tools/capture/ffmpeg_process.h"
 #include "tools/capture/frame_time.h"
 #include "tools/capture/timeline_writer.h"
@@ -31,17 +31,18 @@ std::string frame_name(const std::string& dir, const char* prefix, std::int64_t 
 
 capture_outputs::capture_outputs(const options& o, const platform::virtual_backend& b, const capture_range& range)
     : o_(o), b_(b), range_(range), view_scaler_(o.view_scale, true), video_scaler_(o.scale, o.aspect) {
-    for (const frame_request& r : o.at) at_.insert(r.is_time ? platform::last_retrace_begun_by(seconds_to_ns(r.seconds)) : r.retrace);
+    for (const frame_request& r : o.at)
+        at_.insert(r.is_time ? platform::last_retrace_begun_by(seconds_to_ns(r.seconds)) : r.retrace);
     rgb_.resize(320 * 200 * 3);
-    if (o.scale > 1 || o.aspect) scaled_.resize(static_cast<std::size_t>(video_scaler_.width()) * video_scaler_.height() * 3);
+    if (o.scale > 1 || o.aspect)
+        scaled_.resize(static_cast<std::size_t>(video_scaler_.width()) * video_scaler_.height() * 3);
     view_.resize(static_cast<std::size_t>(view_scaler_.width()) * view_scaler_.height() * 3);
 }
 
 bool capture_outputs::open(std::string* error) {
     if (!o_.frames_dir.empty() && !files::make_folders(o_.frames_dir, error, &made_dirs_)) return false;
     if (!o_.at.empty() && !files::make_folders(o_.at_dir, error, &made_dirs_)) return false;
-    if (!o_.wav_path.empty() &&
-        !wav_.open(staged_.stage(o_.wav_path), b_.options().sample_rate, 2, error, o_.wav_path))
+    if (!o_.wav_path.empty() && !wav_.open(staged_.stage(o_.wav_path), b_.options().sample_rate, 2, error, o_.wav_path))
         return false;
     if (!o_.log_path.empty() && !open_text(o_.log_path, &log_, error)) return false;
     if (!o_.hashes_path.empty() && !open_text(o_.hashes_path, &hashes_, error)) return false;
@@ -54,7 +55,7 @@ bool capture_outputs::open(std::string* error) {
         video_ = std::make_unique<video_encoder>();
         const std::int64_t num = o_.fps_native ? native_fps_num : o_.fps;
         const std::int64_t den = o_.fps_native ? native_fps_den : 1;
-        const video_codec codec = o_.for_sharing ? video_codec::sharing
+        const video_codec codec = o_.for_sharing  ? video_codec::sharing
                                   : o_.video_x264 ? video_codec::x264
                                                   : video_codec::ffv1;
         if (!video_->open(ffmpeg, codec, staged_.stage(o_.video_path), o_.video_path, video_scaler_.width(),
@@ -74,7 +75,9 @@ void capture_outputs::frame(std::int64_t n) {
         check(write_rgb_png(staged_.stage(name), 320, 200, rgb_.data(), nullptr), name);
     }
     if (at_.count(n)) write_at(n);
-    if (hashes_) check(std::fputs(platform::frame_hash_line(n, platform::current_frame_hash()).c_str(), hashes_) >= 0, o_.hashes_path);
+    if (hashes_)
+        check(std::fputs(platform::frame_hash_line(n, platform::current_frame_hash()).c_str(), hashes_) >= 0,
+              o_.hashes_path);
     if (video_) write_video(n);
     ++frames_;
     if (bar_) bar_->update(platform::retrace_start_ns(n) - range_.start_ns(), frames_);

@@ -61,7 +61,8 @@ std::int64_t capture_range::shown_until(std::int64_t n) const {
 
 std::string capture_range::mistake() const {
     if (to_before_from_)
-        return "--to " + describe(*o_.to) + " comes before --from " + describe(*o_.from) + " in the show: nothing to record";
+        return "--to " + describe(*o_.to) + " comes before --from " + describe(*o_.from) +
+               " in the show: nothing to record";
     if (last_frame_ < 0) return "the show showed no frame at all";
     if (!started_)
         return "the show never reaches --from " + describe(*o_.from) + "; the show's last frame is " +
@@ -83,7 +84,8 @@ void capture_range::start(std::int64_t t) {
     // the last one that begins before it (at least one frame), and the
     // music ends where that frame does.
     video_end_ns_ = std::max(video_end_ns_, t + 1);
-    std::int64_t k = (video_end_ns_ - t) / 1000000000LL * o_.fps + (video_end_ns_ - t) % 1000000000LL * o_.fps / 1000000000LL;
+    std::int64_t k =
+        (video_end_ns_ - t) / 1000000000LL * o_.fps + (video_end_ns_ - t) % 1000000000LL * o_.fps / 1000000000LL;
     while (output_time(k) < video_end_ns_) ++k;
     while (k > 0 && output_time(k - 1) >= video_end_ns_) --k;
     audio_end_ns_ = output_time(k);

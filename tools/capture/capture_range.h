@@ -52,12 +52,12 @@ private:
 
     const options& o_;
     const platform::virtual_backend& b_;
-    bool video_at_fps_;                // a video of N frames a second
+    bool video_at_fps_;  // a video of N frames a second
     bool started_ = false, stopping_ = false, to_before_from_ = false;
     std::int64_t start_ns_ = 0;
-    std::int64_t video_end_ns_ = -1;   // --to in seconds at N frames a second: no frame at or after it
-    std::int64_t audio_end_ns_ = -1;   // where the music recorded ends, once that is known
-    std::int64_t last_frame_ = -1;     // the last frame the show showed so far
+    std::int64_t video_end_ns_ = -1;  // --to in seconds at N frames a second: no frame at or after it
+    std::int64_t audio_end_ns_ = -1;  // where the music recorded ends, once that is known
+    std::int64_t last_frame_ = -1;    // the last frame the show showed so far
     std::int64_t first_recorded_ = -1, last_recorded_ = -1;
 };
 

@@ -12,10 +12,10 @@ constexpr int usage_status = 2;
 constexpr int output_status = 4;
 
 struct capture_result {
-    int status = 0;                 // the exit status show-capture ends with
-    std::int64_t frames = 0;        // frames recorded (video, or any frame sink)
-    std::int64_t show_ns = 0;       // virtual time when the show ended or was stopped
-    std::uint64_t audio_frames = 0; // samples of music recorded
+    int status = 0;                  // the exit status show-capture ends with
+    std::int64_t frames = 0;         // frames recorded (video, or any frame sink)
+    std::int64_t show_ns = 0;        // virtual time when the show ended or was stopped
+    std::uint64_t audio_frames = 0;  // samples of music recorded
 };
 
 // Runs the capture; errors of the outputs go to standard error.

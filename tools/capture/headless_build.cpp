@@ -7,7 +7,10 @@
 namespace capture {
 
 bool headless_build_accepts(options* o, std::string* error) {
-    const char* option = !o->video_path.empty() ? "--out" : !o->frames_dir.empty() ? "--frames" : !o->at.empty() ? "--at" : nullptr;
+    const char* option = !o->video_path.empty()   ? "--out"
+                         : !o->frames_dir.empty() ? "--frames"
+                         : !o->at.empty()         ? "--at"
+                                                  : nullptr;
     if (option) {
         *error = std::string(option) +
                  " is not available in the WebAssembly build (no PNG or video output); use the native show-capture";

@@ -18,7 +18,8 @@ void progress_bar::finish(std::int64_t done_ns, std::int64_t frames, bool comple
 }
 
 void progress_bar::draw(std::int64_t done_ns, std::int64_t frames, bool last) {
-    const double fraction = total_ns_ > 0 ? std::clamp(static_cast<double>(done_ns) / static_cast<double>(total_ns_), 0.0, 1.0) : 1.0;
+    const double fraction =
+        total_ns_ > 0 ? std::clamp(static_cast<double>(done_ns) / static_cast<double>(total_ns_), 0.0, 1.0) : 1.0;
     const double elapsed = std::chrono::duration<double>(clock::now() - started_).count();
     const double fps = elapsed > 0 ? static_cast<double>(frames) / elapsed : 0.0;
     const double left = fraction > 0 ? elapsed * (1.0 - fraction) / fraction : 0.0;

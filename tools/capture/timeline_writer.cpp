@@ -12,8 +12,8 @@ std::string timeline_line(const platform::scene_event& e, std::int64_t frame) {
     const std::string retrace = frame < 0 ? "-" : std::to_string(frame);
     if (e.music_playing)
         std::snprintf(line, sizeof line, "%d\t%s\t%s\t%s\t%" PRId64 ".%06" PRId64 "\t%d\t%d\n", e.number, e.name,
-                      e.begin ? "begin" : "end", retrace.c_str(), ms_part / 1000000, ms_part % 1000000, e.music.position,
-                      e.music.row);
+                      e.begin ? "begin" : "end", retrace.c_str(), ms_part / 1000000, ms_part % 1000000,
+                      e.music.position, e.music.row);
     else
         std::snprintf(line, sizeof line, "%d\t%s\t%s\t%s\t%" PRId64 ".%06" PRId64 "\t-\t-\n", e.number, e.name,
                       e.begin ? "begin" : "end", retrace.c_str(), ms_part / 1000000, ms_part % 1000000);

@@ -7,7 +7,7 @@ namespace capture {
 
 namespace {
 // Options that keep ffmpeg's output the same from run to run.
-const std::vector<std::string> bitexact = {"-fflags", "+bitexact", "-flags:v", "+bitexact",
+const std::vector<std::string> bitexact = {"-fflags",  "+bitexact", "-flags:v",      "+bitexact",
                                            "-flags:a", "+bitexact", "-map_metadata", "-1"};
 
 // H.264 for sharing: a quality a viewer cannot tell from the lossless video,
@@ -29,29 +29,49 @@ bool video_encoder::open(const std::string& ffmpeg, video_codec codec, const std
     video_part_ = path + ".part-video.mkv";
     audio_part_ = path + ".part-audio.wav";
     frame_bytes_ = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3;
-    std::vector<std::string> args = {"-hide_banner", "-loglevel", "error", "-y",
-                                     "-f", "rawvideo", "-pix_fmt", "rgb24",
-                                     "-video_size", std::to_string(width) + "x" + std::to_string(height),
-                                     "-framerate", std::to_string(fps_num) + "/" + std::to_string(fps_den),
-                                     "-i", "pipe:0"};
+    std::vector<std::string> args = {"-hide_banner", "-loglevel",
+                                     "error",        "-y",
+                                     "-f",           "rawvideo",
+                                     "-pix_fmt",     "rgb24",
+                                     "-video_size",  std::to_string(width) + "x" + std::to_string(height),
+                                     "-framerate",   std::to_string(fps_num) + "/" + std::to_string(fps_den),
+                                     "-i",           "pipe:0"};
     if (codec == video_codec::ffv1) {
         // FFV1 version 3 with a fixed slice count: the same bitstream
         // whatever the number of threads.
-        args.insert(args.end(), {"-c:v", "ffv1", "-level", "3", "-slices", "4", "-slicecrc", "1", "-g", "1",
-                                 "-threads", "2", "-pix_fmt", "bgr0"});
+        args.insert(args.end(), {"-c:v", "ffv1", "-level", "3", "-slices", "4", "-slicecrc", "1", "-g", "1", "-threads",
+                                 "2", "-pix_fmt", "bgr0"});
     } else if (codec == video_codec::sharing) {
         // The frames come already enlarged, each pixel a block of several,
         // so that halving the colour resolution (4:2:0) blurs only block
         // edges. BT.709 in the range every player expects, said in the stream.
-        args.insert(args.end(), {"-vf", "scale=out_color_matrix=bt709:out_range=tv:flags=area,format=yuv420p",
-                                 "-c:v", "libx264", "-preset", sharing_preset, "-crf", sharing_crf, "-profile:v", "high",
-                                 "-threads", "2", "-g", "120", "-colorspace", "bt709", "-color_primaries", "bt709",
-                                 "-color_trc", "bt709", "-color_range", "tv"});
+        args.insert(args.end(), {"-vf",
+                                 "scale=out_color_matrix=bt709:out_range=tv:flags=area,format=yuv420p",
+                                 "-c:v",
+                                 "libx264",
+                                 "-preset",
+                                 sharing_preset,
+                                 "-crf",
+                                 sharing_crf,
+                                 "-profile:v",
+                                 "high",
+                                 "-threads",
+                                 "2",
+                                 "-g",
+                                 "120",
+                                 "-colorspace",
+                                 "bt709",
+                                 "-color_primaries",
+                                 "bt709",
+                                 "-color_trc",
+                                 "bt709",
+                                 "-color_range",
+                                 "tv"});
     } else {
         // Quantiser 0 is lossless; a fixed thread count keeps the output
         // the same on every machine.
-        args.insert(args.end(), {"-c:v", "libx264rgb", "-qp", "0", "-preset", "ultrafast", "-threads", "2",
-                                 "-pix_fmt", "rgb24"});
+        args.insert(args.end(),
+                    {"-c:v", "libx264rgb", "-qp", "0", "-preset", "ultrafast", "-threads", "2", "-pix_fmt", "rgb24"});
     }
     args.insert(args.end(), bitexact.begin(), bitexact.end());
     args.push_back(as_file(video_part_));
@@ -83,9 +103,13 @@ bool video_encoder::finish(std::string* error) {
     if (!video_->finish(&e)) ok = false, *error = name_ + ": " + e;
     if (!audio_.close(&e)) ok = false, *error = name_ + ": the music could not be written";
     if (ok) {
-        std::vector<std::string> args = {"-hide_banner", "-loglevel", "error", "-y",
-                                         "-i", as_file(video_part_), "-i", as_file(audio_part_),
-                                         "-map", "0:v", "-map", "1:a", "-c:v", "copy"};
+        std::vector<std::string> args = {"-hide_banner", "-loglevel",
+                                         "error",        "-y",
+                                         "-i",           as_file(video_part_),
+                                         "-i",           as_file(audio_part_),
+                                         "-map",         "0:v",
+                                         "-map",         "1:a",
+                                         "-c:v",         "copy"};
         if (codec_ == video_codec::sharing)
             args.insert(args.end(), {"-c:a", "aac", "-b:a", "256k", "-movflags", "+faststart", "-f", "mp4"});
         else

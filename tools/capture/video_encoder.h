@@ -15,8 +15,8 @@
 namespace capture {
 
 enum class video_codec {
-    ffv1,  // intra-only, the archivists' lossless codec
-    x264,  // lossless H.264 in RGB: several times faster, larger for busy scenes
+    ffv1,     // intra-only, the archivists' lossless codec
+    x264,     // lossless H.264 in RGB: several times faster, larger for busy scenes
     sharing,  // H.264 High 4:2:0 and AAC in MP4: plays in browsers, phones and editors
 };
 

@@ -38,14 +38,19 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     std::vector<std::string> operands_only;
     bool force = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
-        if (command == "unpack" && args[i] == "--force") force = true;
-        else operands_only.push_back(args[i]);
+        if (command == "unpack" && args[i] == "--force")
+            force = true;
+        else
+            operands_only.push_back(args[i]);
     }
     const std::size_t operands = operands_only.size();
     std::size_t wanted;
-    if (command == "standin" || command == "info") wanted = 1;
-    else if (command == "unpack" || command == "pack") wanted = 2;
-    else return wrong("unknown command '" + command + "'");
+    if (command == "standin" || command == "info")
+        wanted = 1;
+    else if (command == "unpack" || command == "pack")
+        wanted = 2;
+    else
+        return wrong("unknown command '" + command + "'");
     if (operands != wanted)
         return wrong("'" + command + "' takes " + std::to_string(wanted) + " argument" + (wanted == 1 ? "" : "s") +
                      ", got " + std::to_string(operands));

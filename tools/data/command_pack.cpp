@@ -42,7 +42,8 @@ int command_pack(const std::string& dir, const std::string& file, std::ostream& 
             std::array<std::uint8_t, 768> palette{};
             bool longer = false;
             if (read_file_start(path, max_palette_file_size, &text, &longer, &error) && longer)
-                error = path + ": more than " + std::to_string(max_palette_file_size) + " bytes, too long for a palette";
+                error =
+                    path + ": more than " + std::to_string(max_palette_file_size) + " bytes, too long for a palette";
             if (!error.empty() || !parse_gpl(std::string(text.begin(), text.end()), path, &palette, &error)) {
                 err << "show-data: " << error << "\n";
                 ++failures;

@@ -50,10 +50,10 @@ bool may_write(const std::string& path, std::string* error) {
     std::error_code ec;
     const fs::file_status st = fs::symlink_status(path, ec);
     if (st.type() == fs::file_type::not_found || st.type() == fs::file_type::regular) return true;
-    const char* what = st.type() == fs::file_type::symlink     ? "a symbolic link"
-                       : st.type() == fs::file_type::directory ? "a folder"
+    const char* what = st.type() == fs::file_type::symlink                                          ? "a symbolic link"
+                       : st.type() == fs::file_type::directory                                      ? "a folder"
                        : st.type() == fs::file_type::block || st.type() == fs::file_type::character ? "a device"
-                       : st.type() == fs::file_type::fifo ? "a pipe"
+                       : st.type() == fs::file_type::fifo                                           ? "a pipe"
                                                           : "not a regular file";
     *error = path + ": is " + std::string(what) + "; show-data writes only regular files or new ones";
     return false;

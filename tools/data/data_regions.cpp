@@ -33,7 +33,8 @@ std::vector<data_region> build_regions() {
         picture("slide-in picture " + std::to_string(k), "slide-in-" + std::to_string(k), slide_in_picture_offset(k),
                 small_width, small_height, region_kind::slide_in_picture, shown_under::ramp);
     picture("first banner", "banner-1", first_banner, band_width, band_height, region_kind::banner, shown_under::ramp);
-    picture("second banner", "banner-2", second_banner, band_width, band_height, region_kind::banner, shown_under::ramp);
+    picture("second banner", "banner-2", second_banner, band_width, band_height, region_kind::banner,
+            shown_under::ramp);
     picture("third banner", "banner-3", third_banner, band_width, band_height, region_kind::banner, shown_under::ramp);
     for (int n = 1; n <= animation_frame_count; ++n)
         picture("animation frame " + std::to_string(n), "animation-frame-" + std::to_string(n),

@@ -15,21 +15,21 @@ namespace data_tool {
 
 // Which palette a region is shown under on screen.
 enum class shown_under {
-    ramp,                   // the computed blue-to-white ramp
-    fire,                   // the computed fire palette
-    water_palette,          // the stored palettes of the data file
+    ramp,           // the computed blue-to-white ramp
+    fire,           // the computed fire palette
+    water_palette,  // the stored palettes of the data file
     still_picture_palette,
     smear_palette,
-    nothing,                // the region is itself a palette
+    nothing,  // the region is itself a palette
 };
 
 enum class region_kind {
-    slide_in_picture,   // 160x100, copied whole
-    banner,             // 320x100, stamped by the zoom trails (index 0 transparent)
-    animation_frame,    // 320x100, stamped by the zoom trails under the fire palette
-    still_banner,       // 320x100, copied whole
-    full_picture,       // 320x200 with a stored palette
-    palette,            // 768 bytes: 256 x (red, green, blue), 8-bit
+    slide_in_picture,  // 160x100, copied whole
+    banner,            // 320x100, stamped by the zoom trails (index 0 transparent)
+    animation_frame,   // 320x100, stamped by the zoom trails under the fire palette
+    still_banner,      // 320x100, copied whole
+    full_picture,      // 320x200 with a stored palette
+    palette,           // 768 bytes: 256 x (red, green, blue), 8-bit
 };
 
 struct data_region {
@@ -37,7 +37,7 @@ struct data_region {
     std::string file_name;    // in an unpacked folder: "01-slide-in-0.png", "14-water-palette.gpl"
     std::string swatch_name;  // palettes only: "14-water-palette.png"
     std::int32_t offset, size;
-    int width, height;        // pictures only
+    int width, height;  // pictures only
     region_kind kind;
     shown_under palette;
 };

@@ -17,7 +17,7 @@ struct picture_stats {
     int non_zero = 0;
     int lowest = 255, highest = 0;
     int distinct = 0;
-    int fire_black = 0;   // pixels with an index 1..136
+    int fire_black = 0;  // pixels with an index 1..136
 };
 
 picture_stats measure_picture(const std::uint8_t* p, std::int32_t size) {
@@ -54,12 +54,16 @@ std::string describe_picture(const data_region& region, const std::uint8_t* p) {
       << s.highest << ", " << s.distinct << " distinct";
     switch (region.kind) {
         case region_kind::banner:
-            if (s.non_zero == region.size) d << "; no index-0 background: the whole band is stamped";
-            else d << "; index-0 background " << percent(region.size - s.non_zero, region.size);
+            if (s.non_zero == region.size)
+                d << "; no index-0 background: the whole band is stamped";
+            else
+                d << "; index-0 background " << percent(region.size - s.non_zero, region.size);
             break;
         case region_kind::animation_frame:
-            if (s.fire_black == 0) d << "; keeps to 0 and 137..255";
-            else d << "; " << s.fire_black << " pixels in 1..136 (black under the fire palette)";
+            if (s.fire_black == 0)
+                d << "; keeps to 0 and 137..255";
+            else
+                d << "; " << s.fire_black << " pixels in 1..136 (black under the fire palette)";
             break;
         default: break;
     }

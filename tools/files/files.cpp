@@ -15,8 +15,8 @@ namespace fs = std::filesystem;
 
 std::string temporary_name(const std::string& path) {
     const fs::path final_path(path);
-    const std::string name = "." + final_path.stem().string() + ".partial-" + std::to_string(::getpid()) +
-                             final_path.extension().string();
+    const std::string name =
+        "." + final_path.stem().string() + ".partial-" + std::to_string(::getpid()) + final_path.extension().string();
     return (final_path.parent_path() / name).string();
 }
 

@@ -11,9 +11,7 @@
 
 namespace pictures {
 
-int int_map::clamped(int x, int y) const {
-    return at(clamp_int(x, 0, width - 1), clamp_int(y, 0, height - 1));
-}
+int int_map::clamped(int x, int y) const { return at(clamp_int(x, 0, width - 1), clamp_int(y, 0, height - 1)); }
 
 void set_entry(stored_palette& palette, int entry, colour c) {
     palette[static_cast<std::size_t>(3 * entry)] = static_cast<std::uint8_t>(clamp_int(c.r, 0, 255));
@@ -56,7 +54,7 @@ namespace {
 // sin(x) for x in 0..pi/2 given as a quarter-turn fraction q in 0..16384,
 // by its Taylor series to the x^9 term, in 30-bit fixed point.
 std::int64_t quarter_sine(std::int64_t q) {
-    constexpr std::int64_t half_pi_q30 = 1686629713;   // pi/2 * 2^30
+    constexpr std::int64_t half_pi_q30 = 1686629713;  // pi/2 * 2^30
     const std::int64_t x = q * half_pi_q30 / 16384;
     const std::int64_t x2 = (x * x) >> 30;
     // Horner form of x (1 - x^2/6 (1 - x^2/20 (1 - x^2/42 (1 - x^2/72)))).
@@ -194,7 +192,7 @@ ink_box draw_line(FT_Face face, const std::string& text, int pixel_size, int pen
     if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixel_size)) != 0)
         throw std::runtime_error("cannot set the lettering size");
     ink_box box;
-    std::int64_t pen = std::int64_t{pen_x} * 64;   // 26.6 fixed point
+    std::int64_t pen = std::int64_t{pen_x} * 64;  // 26.6 fixed point
     FT_UInt previous = 0;
     for (unsigned char ch : text) {
         const FT_UInt glyph_index = FT_Get_Char_Index(face, ch);

@@ -19,8 +19,12 @@ struct canvas {
     canvas() = default;
     canvas(int w, int h, std::uint8_t fill = 0)
         : width(w), height(h), pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), fill) {}
-    std::uint8_t& at(int x, int y) { return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)]; }
-    std::uint8_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)]; }
+    std::uint8_t& at(int x, int y) {
+        return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+    }
+    std::uint8_t at(int x, int y) const {
+        return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+    }
 };
 
 // A grid of ints the size of a canvas (heights, distances, coverage).
@@ -31,8 +35,12 @@ struct int_map {
     int_map() = default;
     int_map(int w, int h, int fill = 0)
         : width(w), height(h), cells(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), fill) {}
-    int& at(int x, int y) { return cells[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)]; }
-    int at(int x, int y) const { return cells[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)]; }
+    int& at(int x, int y) {
+        return cells[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+    }
+    int at(int x, int y) const {
+        return cells[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+    }
     // Reads outside the grid give the nearest edge cell.
     int clamped(int x, int y) const;
 };
@@ -41,7 +49,7 @@ struct int_map {
 using stored_palette = std::array<std::uint8_t, 768>;
 
 struct colour {
-    int r, g, b;   // 0..255
+    int r, g, b;  // 0..255
 };
 void set_entry(stored_palette& palette, int entry, colour c);
 // Fills entries first..last with a straight blend from `from` to `to`.
@@ -64,14 +72,15 @@ std::int64_t fix_sin(std::int64_t angle);
 std::int64_t fix_cos(std::int64_t angle);
 
 struct vec3 {
-    std::int64_t x, y, z;   // 16-bit fixed point
+    std::int64_t x, y, z;  // 16-bit fixed point
 };
 constexpr vec3 operator+(vec3 a, vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 constexpr vec3 operator-(vec3 a, vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 constexpr vec3 scale(vec3 a, std::int64_t s) { return {fix_mul(a.x, s), fix_mul(a.y, s), fix_mul(a.z, s)}; }
 constexpr std::int64_t dot(vec3 a, vec3 b) { return fix_mul(a.x, b.x) + fix_mul(a.y, b.y) + fix_mul(a.z, b.z); }
 constexpr vec3 cross(vec3 a, vec3 b) {
-    return {fix_mul(a.y, b.z) - fix_mul(a.z, b.y), fix_mul(a.z, b.x) - fix_mul(a.x, b.z), fix_mul(a.x, b.y) - fix_mul(a.y, b.x)};
+    return {fix_mul(a.y, b.z) - fix_mul(a.z, b.y), fix_mul(a.z, b.x) - fix_mul(a.x, b.z),
+            fix_mul(a.x, b.y) - fix_mul(a.y, b.x)};
 }
 std::int64_t length(vec3 a);
 vec3 normalise(vec3 a);
@@ -84,7 +93,7 @@ struct generator {
     explicit generator(std::uint32_t seed) : state(seed) {}
     std::uint32_t next() {
         state = state * 1664525u + 1013904223u;
-        return state >> 8;   // 24 bits
+        return state >> 8;  // 24 bits
     }
     // 0..n-1
     int below(int n) { return static_cast<int>(next() % static_cast<std::uint32_t>(n)); }

@@ -11,7 +11,7 @@ namespace {
 // atan(t) / (2 pi) in 65536ths of a turn for t = num / den in 0..1, from
 // atan(t) ~ pi/4 t + 0.273 t (1 - t), good to about a quarter of a degree.
 int small_angle(std::int64_t num, std::int64_t den) {
-    const std::int64_t t = num * 65536 / den;   // 16-bit fixed point
+    const std::int64_t t = num * 65536 / den;  // 16-bit fixed point
     return static_cast<int>(t * 8192 / 65536 + t * (65536 - t) / 65536 * 2847 / 65536);
 }
 
@@ -30,10 +30,10 @@ int clockwise_angle(int dx, int dy) {
     if (ax == 0 && ay == 0) return 0;
     // Angle from the upward axis within the quadrant.
     const int a = ax <= ay ? small_angle(ax, ay) : 16384 - small_angle(ay, ax);
-    if (dx >= 0 && dy < 0) return a;                 // upper right
-    if (dx >= 0 && dy >= 0) return 32768 - a;        // lower right
-    if (dx < 0 && dy >= 0) return 32768 + a;         // lower left
-    return (65536 - a) & 65535;                      // upper left
+    if (dx >= 0 && dy < 0) return a;           // upper right
+    if (dx >= 0 && dy >= 0) return 32768 - a;  // lower right
+    if (dx < 0 && dy >= 0) return 32768 + a;   // lower left
+    return (65536 - a) & 65535;                // upper left
 }
 
 canvas animation_frame(int n) {
@@ -48,7 +48,7 @@ canvas animation_frame(int n) {
     // The ring around the digit: an ellipse that shows round on screen.
     // Its lit arc starts at the top and runs clockwise over (7 - n) sixths.
     const int lit_end = (7 - n) * 65536 / 6;
-    int_map ring(w, h);   // 0: none, 1: unlit, 2: lit
+    int_map ring(w, h);  // 0: none, 1: unlit, 2: lit
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const int dx = x - w / 2, dy = (y - h / 2) * 12 / 10;
@@ -99,7 +99,7 @@ canvas animation_frame(int n) {
                 const int d = inside.at(x, y);
                 v = d <= 3 ? 165 : 200 + d * 5;
             } else if (outside.at(x, y) <= 4) {
-                v = 145;   // a dark red edge keeps the digit apart from its flames
+                v = 145;  // a dark red edge keeps the digit apart from its flames
             } else if (ring.at(x, y) == 2) {
                 v = 225 + (y * 30) / h;
             } else if (ring.at(x, y) == 1) {

@@ -8,7 +8,8 @@ namespace {
 
 // A repeatable value 0..255 for a cell and a seed.
 int hash_noise(int x, int y, std::uint32_t seed) {
-    std::uint32_t h = static_cast<std::uint32_t>(x) * 374761393u + static_cast<std::uint32_t>(y) * 668265263u + seed * 2246822519u;
+    std::uint32_t h =
+        static_cast<std::uint32_t>(x) * 374761393u + static_cast<std::uint32_t>(y) * 668265263u + seed * 2246822519u;
     h = (h ^ (h >> 13)) * 1274126177u;
     return static_cast<int>((h ^ (h >> 16)) & 255);
 }
@@ -26,10 +27,13 @@ std::vector<int> ridge(std::uint32_t seed, int start, int end, int roughness, in
     h[0] = start * 64;
     h[n] = end * 64;
     for (int step = n / 2, amp = roughness * 64; step >= 1; step /= 2, amp = amp * 11 / 20) {
-        for (int i = step; i < n; i += 2 * step) h[static_cast<std::size_t>(i)] = (h[static_cast<std::size_t>(i - step)] + h[static_cast<std::size_t>(i + step)]) / 2 + g.spread(amp);
+        for (int i = step; i < n; i += 2 * step)
+            h[static_cast<std::size_t>(i)] =
+                (h[static_cast<std::size_t>(i - step)] + h[static_cast<std::size_t>(i + step)]) / 2 + g.spread(amp);
     }
     std::vector<int> out(full_width);
-    for (int x = 0; x < full_width; ++x) out[static_cast<std::size_t>(x)] = clamp_int(h[static_cast<std::size_t>(x * n / full_width)] / 64, lo, hi);
+    for (int x = 0; x < full_width; ++x)
+        out[static_cast<std::size_t>(x)] = clamp_int(h[static_cast<std::size_t>(x * n / full_width)] / 64, lo, hi);
     return out;
 }
 
@@ -42,14 +46,14 @@ constexpr int horizon = 112;
 constexpr int sun_x = 228, sun_y = 76, sun_radius = 13;
 
 // Palette ranges.
-constexpr int sky = 0;              // 64 entries, dark top to bright horizon
-constexpr int sun = 64;             // 16, edge to centre
-constexpr int far_hills = 80;       // 32, shadow to lit
-constexpr int near_hills = 112;     // 32, shadow to lit
-constexpr int water_sky = 144;      // 64, the sky's reflection
-constexpr int water_far = 208;      // 16, far hills' reflection
-constexpr int water_near = 224;     // 16, near hills' reflection
-constexpr int glitter = 240;        // 16, the sun's path on the water
+constexpr int sky = 0;           // 64 entries, dark top to bright horizon
+constexpr int sun = 64;          // 16, edge to centre
+constexpr int far_hills = 80;    // 32, shadow to lit
+constexpr int near_hills = 112;  // 32, shadow to lit
+constexpr int water_sky = 144;   // 64, the sky's reflection
+constexpr int water_far = 208;   // 16, far hills' reflection
+constexpr int water_near = 224;  // 16, near hills' reflection
+constexpr int glitter = 240;     // 16, the sun's path on the water
 
 stored_palette make_palette() {
     stored_palette p{};
@@ -82,8 +86,8 @@ int cloud_cover(int x, int y) {
     constexpr int fine_cell = 9;
     const int j = shifted / fine_cell, g = shifted % fine_cell;
     const int c = hash_noise(j, band, 29), d = hash_noise(j + 1, band, 29);
-    const int along = (a + (b - a) * f / cell) * 2 / 3 + (c + (d - c) * g / fine_cell) / 3;   // 0..255
-    const int profile = 3 - abs_int(within - 3);                // 0..3, thickest mid-band
+    const int along = (a + (b - a) * f / cell) * 2 / 3 + (c + (d - c) * g / fine_cell) / 3;  // 0..255
+    const int profile = 3 - abs_int(within - 3);                                             // 0..3, thickest mid-band
     return clamp_int((along - 110) * 3, 0, 255) * profile / 3;
 }
 
@@ -102,7 +106,9 @@ canvas land_and_sky() {
 
     // Trees along the near ridges: narrow triangles.
     std::vector<int> near(full_width);
-    for (int x = 0; x < full_width; ++x) near[static_cast<std::size_t>(x)] = std::min(near_left[static_cast<std::size_t>(x)], near_right[static_cast<std::size_t>(x)]);
+    for (int x = 0; x < full_width; ++x)
+        near[static_cast<std::size_t>(x)] =
+            std::min(near_left[static_cast<std::size_t>(x)], near_right[static_cast<std::size_t>(x)]);
     generator trees(0x7ee5u);
     for (int x = 2; x < full_width - 2; x += 3 + trees.below(5)) {
         const int top = near[static_cast<std::size_t>(x)];
@@ -122,12 +128,15 @@ canvas land_and_sky() {
             const int sun_distance = static_cast<int>(isqrt(static_cast<std::uint64_t>(dx * dx + dy * dy)));
             int v;
             if (y >= near[static_cast<std::size_t>(x)]) {
-                const int slope = near[static_cast<std::size_t>(std::min(x + 1, full_width - 1))] - near[static_cast<std::size_t>(std::max(x - 1, 0))];
-                v = near_hills + 8 + clamp_int(slope * 3, -6, 10) + hash_noise(x, y, 3) % 5 - (y - near[static_cast<std::size_t>(x)]) / 6;
+                const int slope = near[static_cast<std::size_t>(std::min(x + 1, full_width - 1))] -
+                                  near[static_cast<std::size_t>(std::max(x - 1, 0))];
+                v = near_hills + 8 + clamp_int(slope * 3, -6, 10) + hash_noise(x, y, 3) % 5 -
+                    (y - near[static_cast<std::size_t>(x)]) / 6;
                 v = clamp_int(v, near_hills, near_hills + 31);
             } else if (y >= far[static_cast<std::size_t>(x)]) {
                 const int top = far[static_cast<std::size_t>(x)];
-                const int slope = far[static_cast<std::size_t>(std::min(x + 4, full_width - 1))] - far[static_cast<std::size_t>(std::max(x - 4, 0))];
+                const int slope = far[static_cast<std::size_t>(std::min(x + 4, full_width - 1))] -
+                                  far[static_cast<std::size_t>(std::max(x - 4, 0))];
                 const int haze = (y - top) * 14 / (horizon - top + 1);
                 v = far_hills + 8 + clamp_int(slope * 2, -8, 12) + haze + hash_noise(x, y, 5) % 3;
                 v = clamp_int(v, far_hills, far_hills + 31);
@@ -140,7 +149,8 @@ canvas land_and_sky() {
                 v16 -= cloud_cover(x, y) * 16 / 18;
                 v = clamp_int((v16 + bayer[y & 3][x & 3]) / 16, sky, sky + 63);
                 // The first stars in the dark top of the sky.
-                if (y < 40 && hash_noise(x, y, 31) < 3 && hash_noise(x, y, 37) < 200 - y * 4) v = sun + hash_noise(x, y, 41) % 12;
+                if (y < 40 && hash_noise(x, y, 31) < 3 && hash_noise(x, y, 37) < 200 - y * 4)
+                    v = sun + hash_noise(x, y, 41) % 12;
             }
             out.at(x, y) = static_cast<std::uint8_t>(v);
         }
@@ -162,7 +172,7 @@ int to_water(int land) {
 namespace fractal {
 
 constexpr int max_iterations = 900;
-constexpr int q = 28;   // fixed-point fraction bits
+constexpr int q = 28;  // fixed-point fraction bits
 
 // Escape count of c, 0 when it does not escape.
 int escape(std::int64_t cr, std::int64_t ci) {
@@ -197,10 +207,10 @@ stored_palette make_palette() {
 namespace hall {
 
 constexpr int horizon = 100;
-constexpr int sky = 0;          // 32 entries
-constexpr int letters = 32;     // 32 entries, dark bronze to white gold
-constexpr int glow = 64;        // 16 entries, magenta glow, faint to strong
-constexpr int floor_first = 80; // 16 fog levels x 11 mixes
+constexpr int sky = 0;           // 32 entries
+constexpr int letters = 32;      // 32 entries, dark bronze to white gold
+constexpr int glow = 64;         // 16 entries, magenta glow, faint to strong
+constexpr int floor_first = 80;  // 16 fog levels x 11 mixes
 constexpr int mixes = 11, fog_levels = 16;
 
 constexpr colour horizon_colour{236, 120, 150};
@@ -216,9 +226,10 @@ stored_palette make_palette() {
     const colour tile_a{0, 170, 180}, tile_b{18, 12, 52};
     for (int f = 0; f < fog_levels; ++f)
         for (int m = 0; m < mixes; ++m) {
-            const colour near{tile_b.r + (tile_a.r - tile_b.r) * m / (mixes - 1), tile_b.g + (tile_a.g - tile_b.g) * m / (mixes - 1),
+            const colour near{tile_b.r + (tile_a.r - tile_b.r) * m / (mixes - 1),
+                              tile_b.g + (tile_a.g - tile_b.g) * m / (mixes - 1),
                               tile_b.b + (tile_a.b - tile_b.b) * m / (mixes - 1)};
-            const int k = f * (f + 15) * 256 / ((fog_levels - 1) * (fog_levels + 14));   // fog thickens with distance
+            const int k = f * (f + 15) * 256 / ((fog_levels - 1) * (fog_levels + 14));  // fog thickens with distance
             set_entry(p, floor_first + f * mixes + m,
                       {near.r + (horizon_colour.r - near.r) * k / 256, near.g + (horizon_colour.g - near.g) * k / 256,
                        near.b + (horizon_colour.b - near.b) * k / 256});
@@ -237,7 +248,7 @@ full_picture water_picture() {
     for (int y = 0; y < horizon; ++y)
         for (int x = 0; x < full_width; ++x) out.pixels.at(x, y) = land.at(x, y);
     for (int y = horizon; y < full_height; ++y) {
-        const int k = y - horizon;   // rows below the waterline
+        const int k = y - horizon;  // rows below the waterline
         // Waves: each row shifts its reflection sideways, more so nearer.
         const std::int64_t row_wave = fix_sin(k * k * 90 + k * 2300);
         for (int x = 0; x < full_width; ++x) {
@@ -250,7 +261,8 @@ full_picture water_picture() {
             if (v >= water_sky && v < water_sky + 64) v = std::max(water_sky, v - k / 6);
             // The sun's glittering path.
             const int path = abs_int(x - sun_x - dx);
-            if (land.at(sx, sy) < far_hills && path < 6 + k / 2 && hash_noise(x, y, 17) < 150 - path * 100 / (6 + k / 2) && (row_wave > 0 || k < 6))
+            if (land.at(sx, sy) < far_hills && path < 6 + k / 2 &&
+                hash_noise(x, y, 17) < 150 - path * 100 / (6 + k / 2) && (row_wave > 0 || k < 6))
                 v = glitter + 4 + hash_noise(x, y, 19) % 12;
             // Crests catch light at the far end of each wave.
             if (row_wave > 30000 && hash_noise(x / 3, y, 23) < 110 && v >= water_sky && v < water_sky + 56) v += 8;
@@ -267,7 +279,7 @@ full_picture still_picture() {
     // times as tall as wide on screen.
     const std::int64_t centre_r = -(std::int64_t{1} << q) * 74327 / 100000;
     const std::int64_t centre_i = (std::int64_t{1} << q) * 13121 / 100000;
-    const std::int64_t step = (std::int64_t{1} << q) * 26 / 10000 / full_width;   // view 0.0026 wide
+    const std::int64_t step = (std::int64_t{1} << q) * 26 / 10000 / full_width;  // view 0.0026 wide
     for (int y = 0; y < full_height; ++y)
         for (int x = 0; x < full_width; ++x) {
             int inside = 0, sum = 0;
@@ -275,8 +287,10 @@ full_picture still_picture() {
                 const std::int64_t cr = centre_r + (2 * x + (sub & 1) - full_width) * step / 2;
                 const std::int64_t ci = centre_i + (2 * y + (sub >> 1) - full_height) * step * 12 / 20;
                 const int n = escape(cr, ci);
-                if (n == 0) ++inside;
-                else sum += n;
+                if (n == 0)
+                    ++inside;
+                else
+                    sum += n;
             }
             if (inside >= 3) {
                 out.pixels.at(x, y) = 0;
@@ -295,7 +309,8 @@ full_picture smear_picture() {
     full_picture out{canvas(full_width, full_height), make_palette()};
 
     // Lettering with a glow over the sky.
-    const int_map coverage = render_lettering(full_width, horizon, {{"KOBALT", 70, 64, 14}, {"BLUE SHIFT 1996", 16, 90, 14}});
+    const int_map coverage =
+        render_lettering(full_width, horizon, {{"KOBALT", 70, 64, 14}, {"BLUE SHIFT 1996", 16, 90, 14}});
     int_map mask(full_width, horizon);
     for (std::size_t i = 0; i < mask.cells.size(); ++i) mask.cells[i] = coverage.cells[i] >= 128 ? 1 : 0;
     const int_map outside = distance_outside(mask);
@@ -303,7 +318,8 @@ full_picture smear_picture() {
     canvas sky_layer(full_width, horizon);
     for (int y = 0; y < horizon; ++y)
         for (int x = 0; x < full_width; ++x)
-            sky_layer.at(x, y) = static_cast<std::uint8_t>(clamp_int((y * 31 * 16 / (horizon - 1) + bayer[y & 3][x & 3]) / 16, 0, 31));
+            sky_layer.at(x, y) =
+                static_cast<std::uint8_t>(clamp_int((y * 31 * 16 / (horizon - 1) + bayer[y & 3][x & 3]) / 16, 0, 31));
     for (int i = 0; i < 90; ++i) {
         const int x = stars.below(full_width), y = stars.below(horizon * 2 / 3);
         sky_layer.at(x, y) = static_cast<std::uint8_t>(letters + 20 + stars.below(12));
@@ -327,7 +343,7 @@ full_picture smear_picture() {
 
     // The floor: 4x4 samples per pixel decide how much of each tile colour
     // the pixel holds; distance picks the fog level.
-    constexpr std::int64_t eye_height = 256 * 24;   // in floor units * 256
+    constexpr std::int64_t eye_height = 256 * 24;  // in floor units * 256
     for (int y = horizon; y < full_height; ++y)
         for (int x = 0; x < full_width; ++x) {
             int lit = 0;

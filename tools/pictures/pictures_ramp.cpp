@@ -21,22 +21,20 @@ constexpr std::int64_t pixel_aspect_thousandths = 1200;
 struct sphere {
     vec3 centre;
     std::int64_t radius;
-    std::int64_t mirror;   // share of the reflected ray in the colour
+    std::int64_t mirror;  // share of the reflected ray in the colour
 };
 
 constexpr sphere spheres[] = {
-    {{fx(0), fx(1000), fx(600)}, fx(1000), fx(450)},
-    {{fx(-1900), fx(650), fx(900)}, fx(650), fx(300)},
-    {{fx(1750), fx(750), fx(200)}, fx(750), fx(300)},
-    {{fx(850), fx(330), fx(-1300)}, fx(330), fx(200)},
+    {{fx(0), fx(1000), fx(600)}, fx(1000), fx(450)},    {{fx(-1900), fx(650), fx(900)}, fx(650), fx(300)},
+    {{fx(1750), fx(750), fx(200)}, fx(750), fx(300)},   {{fx(850), fx(330), fx(-1300)}, fx(330), fx(200)},
     {{fx(-900), fx(280), fx(-1500)}, fx(280), fx(200)},
 };
 
 const vec3 light_direction = normalise({fx(-600), fx(1100), fx(-900)});
 
 struct hit {
-    std::int64_t t = -1;   // distance along the ray; negative: nothing hit
-    int sphere = -1;       // -1: the floor
+    std::int64_t t = -1;  // distance along the ray; negative: nothing hit
+    int sphere = -1;      // -1: the floor
 };
 
 constexpr std::int64_t epsilon = fx(2);
@@ -99,8 +97,10 @@ std::int64_t trace(vec3 origin, vec3 dir, int depth) {
     const vec3 r = reflect(dir, n);
     const std::int64_t specular = fix_pow2n(max0(dot(r, light_direction)), 6);
     std::int64_t c = fx(60) + fix_mul(diffuse, fx(900));
-    if (diffuse > 0 && in_shadow(p + scale(n, fx(5)))) c = fx(50) + fix_mul(diffuse, fx(180));
-    else c += specular;
+    if (diffuse > 0 && in_shadow(p + scale(n, fx(5))))
+        c = fx(50) + fix_mul(diffuse, fx(180));
+    else
+        c += specular;
     if (depth < 2) c = fix_mul(c, fix_one - s.mirror) + fix_mul(trace(p + scale(n, fx(5)), r, depth + 1), s.mirror);
     return c;
 }
@@ -117,9 +117,11 @@ canvas spheres_picture() {
     for (int y = 0; y < slide_in_height; ++y)
         for (int x = 0; x < slide_in_width; ++x) {
             std::int64_t sum = 0;
-            for (int sub = 0; sub < 4; ++sub) {   // 2x2 samples per pixel
-                const std::int64_t sx = (4 * x + 1 + 2 * (sub & 1) - 2 * slide_in_width) * half_width / (2 * slide_in_width);
-                const std::int64_t sy = -(4 * y + 1 + (sub & 2) - 2 * slide_in_height) * half_height / (2 * slide_in_height);
+            for (int sub = 0; sub < 4; ++sub) {  // 2x2 samples per pixel
+                const std::int64_t sx =
+                    (4 * x + 1 + 2 * (sub & 1) - 2 * slide_in_width) * half_width / (2 * slide_in_width);
+                const std::int64_t sy =
+                    -(4 * y + 1 + (sub & 2) - 2 * slide_in_height) * half_height / (2 * slide_in_height);
                 const vec3 dir = normalise(forward + scale(right, sx) + scale(up, sy));
                 sum += trace(eye, dir, 0);
             }
@@ -147,7 +149,7 @@ canvas torus_picture() {
     };
     const vec3 to_light = normalise({fx(-500), fx(800), fx(-900)});
     const vec3 half_vector = normalise(to_light + vec3{0, 0, -fix_one});
-    const std::int64_t pixels_per_unit = 48 * 2;   // in the doubled buffer
+    const std::int64_t pixels_per_unit = 48 * 2;  // in the doubled buffer
 
     constexpr int u_steps = 4096, v_steps = 1024;
     for (int iu = 0; iu < u_steps; ++iu) {
@@ -161,7 +163,8 @@ canvas torus_picture() {
             const vec3 p = rotate({fix_mul(rr, cu), fix_mul(rr, su), fix_mul(tube_radius, sv)});
             const vec3 n = rotate({fix_mul(cv, cu), fix_mul(cv, su), sv});
             const int px = static_cast<int>(w / 2 + ((p.x * pixels_per_unit) >> fix_bits));
-            const int py = static_cast<int>(h / 2 - ((p.y * pixels_per_unit * 1000 / pixel_aspect_thousandths) >> fix_bits));
+            const int py =
+                static_cast<int>(h / 2 - ((p.y * pixels_per_unit * 1000 / pixel_aspect_thousandths) >> fix_bits));
             if (px < 0 || py < 0 || px >= w || py >= h) continue;
             const std::size_t i = static_cast<std::size_t>(py * w + px);
             if (p.z >= depth[i]) continue;
@@ -171,8 +174,10 @@ canvas torus_picture() {
             // Light from below as well, faintly, for a rim.
             const std::int64_t rim = fix_mul(max0(-n.y), fx(120));
             std::int64_t c = fx(40) + fix_mul(diffuse, fx(760)) + rim;
-            if (groove) c = fix_mul(c, fx(450));
-            else c += specular;
+            if (groove)
+                c = fix_mul(c, fx(450));
+            else
+                c += specular;
             light[i] = c;
         }
     }
@@ -216,7 +221,7 @@ std::int64_t chrome_environment(std::int64_t up) {
         return fx(980) - fix_mul(up, fx(620));
     }
     const std::int64_t down = -up;
-    if (down < fx(60)) return fx(120);   // the dark band just under the horizon
+    if (down < fx(60)) return fx(120);  // the dark band just under the horizon
     return fx(120) + fix_mul(down - fx(60), fx(560));
 }
 
@@ -234,12 +239,14 @@ canvas chrome_picture() {
 
     // Rounded bevel: height rises as a quarter circle over `bevel` pixels.
     const int_map inside = distance_inside(mask);
-    constexpr int bevel = 7 * 3;   // distances are in thirds of a pixel
+    constexpr int bevel = 7 * 3;  // distances are in thirds of a pixel
     int_map height(w, h);
     for (std::size_t i = 0; i < inside.cells.size(); ++i) {
         const int d = inside.cells[i] > bevel ? bevel : inside.cells[i];
         const int rest = bevel - d;
-        height.cells[i] = inside.cells[i] == 0 ? 0 : static_cast<int>(isqrt(static_cast<std::uint64_t>(bevel * bevel - rest * rest))) * 16;
+        height.cells[i] = inside.cells[i] == 0
+                              ? 0
+                              : static_cast<int>(isqrt(static_cast<std::uint64_t>(bevel * bevel - rest * rest))) * 16;
     }
     const vec3 to_viewer{0, 0, fix_one};
     const vec3 to_light = normalise({fx(-700), fx(700), fx(800)});
@@ -298,7 +305,7 @@ std::uint8_t trail_safe(int index) {
 
 struct banner_style {
     std::vector<text_line> lines;
-    int outline;   // width of the blue outline, in pixels
+    int outline;  // width of the blue outline, in pixels
 };
 
 canvas bevelled_banner(const banner_style& style) {
@@ -320,7 +327,7 @@ canvas bevelled_banner(const banner_style& style) {
 
     // Height rises over the bevel's first pixels from the edge inward; the
     // bevel catches light from the upper left.
-    constexpr int bevel = 4 * 3;   // distances are in thirds of a pixel
+    constexpr int bevel = 4 * 3;  // distances are in thirds of a pixel
     auto height = [&](int x, int y) { return std::min(inside.clamped(x, y), bevel); };
 
     canvas out(band_width, band_height);
@@ -329,7 +336,7 @@ canvas bevelled_banner(const banner_style& style) {
             if (mask.at(x, y)) {
                 const int gx = height(x + 1, y) - height(x - 1, y);
                 const int gy = height(x, y + 1) - height(x, y - 1);
-                int v = 235 - 45 * (y - top) / span;   // brighter at the top
+                int v = 235 - 45 * (y - top) / span;  // brighter at the top
                 v += (gx + gy) * 5;
                 out.at(x, y) = trail_safe(clamp_int(v, 160, 255));
             } else if (outside.at(x, y) <= style.outline * 3) {
@@ -392,7 +399,9 @@ canvas zoom_banner(int k) {
 
 canvas still_banner(int k) {
     switch (k) {
-        case 0: return glowing_banner({{"GREETINGS", 46, 52, 12}, {"to every coder, tracker and pixel artist", 14, 80, 12}});
+        case 0:
+            return glowing_banner(
+                {{"GREETINGS", 46, 52, 12}, {"to every coder, tracker and pixel artist", 14, 80, 12}});
         case 1: return glowing_banner({{"SEE YOU", 46, 52, 12}, {"at the next party", 18, 82, 12}});
         default: throw std::out_of_range("still banner number");
     }

@@ -24,7 +24,8 @@ void place(std::vector<std::uint8_t>& file, std::int32_t offset, std::int32_t si
 
 std::vector<std::uint8_t> make_standin_data() {
     std::vector<std::uint8_t> file(static_cast<std::size_t>(show_data_size), 0);
-    for (int k = 0; k < 3; ++k) place(file, slide_in_picture_offset(k), small_picture_size, pictures::slide_in_picture(k));
+    for (int k = 0; k < 3; ++k)
+        place(file, slide_in_picture_offset(k), small_picture_size, pictures::slide_in_picture(k));
     place(file, first_banner, band_picture_size, pictures::zoom_banner(0));
     place(file, second_banner, band_picture_size, pictures::zoom_banner(1));
     place(file, third_banner, band_picture_size, pictures::zoom_banner(2));

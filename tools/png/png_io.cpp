@@ -38,9 +38,7 @@ struct file_closer {
     }
 };
 
-bool dimensions_ok(int width, int height) {
-    return width > 0 && height > 0 && width <= 1 << 16 && height <= 1 << 16;
-}
+bool dimensions_ok(int width, int height) { return width > 0 && height > 0 && width <= 1 << 16 && height <= 1 << 16; }
 
 // Writes an 8-bit PNG of the given colour type; `rows` has one pointer per
 // row. Returns an empty message on success.
@@ -74,7 +72,8 @@ bool write_with_libpng(std::FILE* file, int width, int height, int colour_type, 
 
 bool write_png(const std::string& path, int width, int height, int colour_type, const png_color* palette,
                const std::uint8_t* data, int bytes_per_pixel, std::string* error) {
-    if (!dimensions_ok(width, height)) return fail(error, path, "bad picture size " + std::to_string(width) + "x" + std::to_string(height));
+    if (!dimensions_ok(width, height))
+        return fail(error, path, "bad picture size " + std::to_string(width) + "x" + std::to_string(height));
     if (!data) return fail(error, path, "no pixel data");
     std::vector<png_bytep> rows(static_cast<std::size_t>(height));
     const std::size_t stride = static_cast<std::size_t>(width) * static_cast<std::size_t>(bytes_per_pixel);
@@ -112,9 +111,9 @@ enum class read_result { ok, failed, not_indexed, too_large };
 
 struct read_context {
     std::FILE* file;
-    bool header_only;                  // stop after the size
-    bool want_indexed;                 // false: convert to RGB
-    std::vector<std::uint8_t>* pixels; // sized here once the header is known
+    bool header_only;                   // stop after the size
+    bool want_indexed;                  // false: convert to RGB
+    std::vector<std::uint8_t>* pixels;  // sized here once the header is known
     std::vector<png_bytep>* rows;
     int width, height, bytes_per_pixel, colour_type;
     png_color palette[256];
@@ -162,7 +161,7 @@ read_result read_with_libpng(read_context* ctx, error_sink* sink) {
             png_destroy_read_struct(&png, &info, nullptr);
             return read_result::not_indexed;
         }
-        if (bit_depth < 8) png_set_packing(png);   // one index per byte, values unchanged
+        if (bit_depth < 8) png_set_packing(png);  // one index per byte, values unchanged
         png_colorp plte = nullptr;
         int count = 0;
         if (png_get_PLTE(png, info, &plte, &count) & PNG_INFO_PLTE) {
@@ -211,8 +210,9 @@ bool read_png(const std::string& path, read_context* ctx, std::string* error) {
                             "; the picture must keep its palette indices");
         case read_result::too_large:
             return fail(error, path,
-                        "the header gives a picture of " + std::to_string(ctx->width) + "x" + std::to_string(ctx->height) +
-                            " pixels, more than the " + std::to_string(max_read_pixels) + " pixels these tools read");
+                        "the header gives a picture of " + std::to_string(ctx->width) + "x" +
+                            std::to_string(ctx->height) + " pixels, more than the " + std::to_string(max_read_pixels) +
+                            " pixels these tools read");
         case read_result::failed: break;
     }
     return fail(error, path, std::string("damaged PNG: ") + sink.message);

@@ -21,8 +21,7 @@ bool write_indexed_png(const std::string& path, int width, int height, const std
                        const std::array<rgb8, 256>& palette, std::string* error);
 
 // A 24-bit RGB PNG; `rgb` holds width * height * 3 bytes, rows top-down.
-bool write_rgb_png(const std::string& path, int width, int height, const std::uint8_t* rgb,
-                   std::string* error);
+bool write_rgb_png(const std::string& path, int width, int height, const std::uint8_t* rgb, std::string* error);
 
 // The largest picture the readers decode: 8192 x 8192 pixels. A larger
 // one is refused from its header, before any memory is taken for it.
@@ -33,9 +32,9 @@ bool read_png_size(const std::string& path, int* width, int* height, std::string
 
 struct indexed_image {
     int width = 0, height = 0;
-    std::vector<std::uint8_t> pixels;   // width * height indices, rows top-down
-    std::array<rgb8, 256> palette{};    // entries past palette_size are black
-    int palette_size = 0;               // entries stored in the file's PLTE chunk
+    std::vector<std::uint8_t> pixels;  // width * height indices, rows top-down
+    std::array<rgb8, 256> palette{};   // entries past palette_size are black
+    int palette_size = 0;              // entries stored in the file's PLTE chunk
 };
 
 // Reads a palette PNG of bit depth 1, 2, 4 or 8 and gives its indices as
@@ -45,7 +44,7 @@ bool read_indexed_png(const std::string& path, indexed_image* out, std::string* 
 
 struct rgb_image {
     int width = 0, height = 0;
-    std::vector<std::uint8_t> rgb;   // width * height * 3 bytes, rows top-down
+    std::vector<std::uint8_t> rgb;  // width * height * 3 bytes, rows top-down
 };
 
 // Reads any PNG and converts it to 8-bit RGB (palette looked up, grey

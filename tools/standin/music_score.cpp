@@ -37,15 +37,15 @@ enum Channel { ch_kick, ch_snare, ch_hats, ch_bass, ch_pad1, ch_pad2, ch_pad3, c
 
 // "A4", "C#5", "Bb3" -> note number.
 std::uint8_t pitch(std::string_view name) {
-  if (name.size() == 2) return xm::note(std::string{name[0], '-', name[1]});
-  return xm::note(name);
+    if (name.size() == 2) return xm::note(std::string{name[0], '-', name[1]});
+    return xm::note(name);
 }
 
 std::uint8_t up(std::uint8_t note, int semitones) { return static_cast<std::uint8_t>(note + semitones); }
 
 struct Chord {
-  const char* root;       // bass note
-  const char* voices[3];  // pad voicing
+    const char* root;       // bass note
+    const char* voices[3];  // pad voicing
 };
 
 const Chord Am{"A1", {"A3", "C4", "E4"}};
@@ -63,10 +63,10 @@ const Chord Cmaj7{"C2", {"G3", "B3", "E4"}};
 using Progression = std::array<Chord, 4>;  // one chord a bar
 
 bool same_chord(const Chord& a, const Chord& b) {
-  for (int v = 0; v < 3; ++v) {
-    if (std::string_view(a.voices[v]) != b.voices[v]) return false;
-  }
-  return std::string_view(a.root) == b.root;
+    for (int v = 0; v < 3; ++v) {
+        if (std::string_view(a.voices[v]) != b.voices[v]) return false;
+    }
+    return std::string_view(a.root) == b.root;
 }
 
 const Progression main_chords{Am, F, C, G};
@@ -88,202 +88,200 @@ constexpr int bell_level = 38;
 constexpr std::uint8_t pad_pan[3] = {0x48, 0x80, 0xB8};
 
 class Sheet {
- public:
-  Sheet() : p_(rows_per_position, channels) {}
-  xm::Pattern take() { return std::move(p_); }
+public:
+    Sheet() : p_(rows_per_position, channels) {}
+    xm::Pattern take() { return std::move(p_); }
 
-  void put(int row, int ch, std::uint8_t note, std::uint8_t ins, int vol, std::uint8_t fx = 0,
-           std::uint8_t param = 0) {
-    xm::Cell& c = p_.at(row, ch);
-    c.note = note;
-    c.instrument = ins;
-    c.volume = xm::set_volume(vol);
-    c.effect = fx;
-    c.parameter = param;
-  }
-  void volume(int row, int ch, int vol) { p_.at(row, ch).volume = xm::set_volume(vol); }
-  void off(int row, int ch) { p_.at(row, ch) = xm::Cell{.note = xm::key_off}; }
-
-  // One bar of drums, a character a row:
-  //   k kick        q soft kick
-  //   s snare       S loud snare   g ghost snare
-  //   h hat         H loud hat     i soft hat    o open hat
-  //   c crash (always on the cymbal channel)
-  void drums(int ch, int bar, std::string_view hits) {
-    if (hits.size() != 16) throw std::logic_error("a drum bar has 16 steps");
-    for (int step = 0; step < 16; ++step) {
-      const int row = bar * 16 + step;
-      switch (hits[step]) {
-        case '.': break;
-        case 'k': put(row, ch, pitch("C4"), kick, kick_level); break;
-        case 'q': put(row, ch, pitch("C4"), kick, 40); break;
-        case 's': put(row, ch, pitch("C4"), snare, 58); break;
-        case 'S': put(row, ch, pitch("C4"), snare, 64); break;
-        case 'g': put(row, ch, pitch("C4"), snare, 20); break;
-        case 'h': put(row, ch, pitch("C4"), closed_hat, 52); break;
-        case 'H': put(row, ch, pitch("C4"), closed_hat, 64); break;
-        case 'i': put(row, ch, pitch("C4"), closed_hat, 34); break;
-        case 'o': put(row, ch, pitch("C4"), open_hat, 46); break;
-        case 'c': put(row, ch_crash, pitch("C4"), crash, 48); break;
-        default: throw std::logic_error(std::string("unknown drum hit ") + hits[step]);
-      }
+    void put(int row, int ch, std::uint8_t note, std::uint8_t ins, int vol, std::uint8_t fx = 0,
+             std::uint8_t param = 0) {
+        xm::Cell& c = p_.at(row, ch);
+        c.note = note;
+        c.instrument = ins;
+        c.volume = xm::set_volume(vol);
+        c.effect = fx;
+        c.parameter = param;
     }
-  }
-  void drums_all(int ch, std::string_view hits) {
-    for (int bar = 0; bar < 4; ++bar) drums(ch, bar, hits);
-  }
+    void volume(int row, int ch, int vol) { p_.at(row, ch).volume = xm::set_volume(vol); }
+    void off(int row, int ch) { p_.at(row, ch) = xm::Cell{.note = xm::key_off}; }
 
-  // A snare roll in sixteenths from `from` to the end of the pattern,
-  // growing from quiet to loud.
-  void roll(int from, int vol_from, int vol_to) {
-    const int n = rows_per_position - from;
-    for (int i = 0; i < n; ++i) {
-      put(from + i, ch_snare, pitch("C4"), snare, vol_from + (vol_to - vol_from) * i / (n - 1));
-    }
-  }
-
-  // A melodic line, one token every `step` rows from `row`: a note name
-  // ("A5", "G#4"), optionally with a volume ("A5:20"); "." holds or rests,
-  // "^" releases the note.
-  void line(int ch, int row, int step, std::string_view tokens, std::uint8_t ins, int vol) {
-    std::size_t at = 0;
-    while (at < tokens.size()) {
-      while (at < tokens.size() && tokens[at] == ' ') ++at;
-      if (at >= tokens.size()) break;
-      std::size_t end = tokens.find(' ', at);
-      if (end == std::string_view::npos) end = tokens.size();
-      std::string_view token = tokens.substr(at, end - at);
-      at = end;
-      if (row >= rows_per_position) throw std::logic_error("a line runs past the pattern");
-      if (token == "^") {
-        off(row, ch);
-      } else if (token != ".") {
-        int v = vol;
-        if (const auto colon = token.find(':'); colon != std::string_view::npos) {
-          v = std::stoi(std::string(token.substr(colon + 1)));
-          token = token.substr(0, colon);
+    // One bar of drums, a character a row:
+    //   k kick        q soft kick
+    //   s snare       S loud snare   g ghost snare
+    //   h hat         H loud hat     i soft hat    o open hat
+    //   c crash (always on the cymbal channel)
+    void drums(int ch, int bar, std::string_view hits) {
+        if (hits.size() != 16) throw std::logic_error("a drum bar has 16 steps");
+        for (int step = 0; step < 16; ++step) {
+            const int row = bar * 16 + step;
+            switch (hits[step]) {
+                case '.': break;
+                case 'k': put(row, ch, pitch("C4"), kick, kick_level); break;
+                case 'q': put(row, ch, pitch("C4"), kick, 40); break;
+                case 's': put(row, ch, pitch("C4"), snare, 58); break;
+                case 'S': put(row, ch, pitch("C4"), snare, 64); break;
+                case 'g': put(row, ch, pitch("C4"), snare, 20); break;
+                case 'h': put(row, ch, pitch("C4"), closed_hat, 52); break;
+                case 'H': put(row, ch, pitch("C4"), closed_hat, 64); break;
+                case 'i': put(row, ch, pitch("C4"), closed_hat, 34); break;
+                case 'o': put(row, ch, pitch("C4"), open_hat, 46); break;
+                case 'c': put(row, ch_crash, pitch("C4"), crash, 48); break;
+                default: throw std::logic_error(std::string("unknown drum hit ") + hits[step]);
+            }
         }
-        put(row, ch, pitch(token), ins, v);
-      }
-      row += step;
     }
-  }
-
-  // Pad chords, a new chord at each bar where the chord changes (and always
-  // in the first bar). `voices` 2 leaves the third pad channel free.
-  void chords(const Progression& prog, int vol, int voices = 3) {
-    for (int bar = 0; bar < 4; ++bar) {
-      if (bar > 0 && same_chord(prog[bar], prog[bar - 1])) continue;
-      for (int v = 0; v < voices; ++v) {
-        put(bar * 16, ch_pad1 + v, pitch(prog[bar].voices[v]), pad, vol, xm::effect::set_panning, pad_pan[v]);
-      }
+    void drums_all(int ch, std::string_view hits) {
+        for (int bar = 0; bar < 4; ++bar) drums(ch, bar, hits);
     }
-  }
 
-  enum class Bass { whole, pulse, octaves, groove, syncopated, drive };
-
-  void bass_line(const Progression& prog, Bass style, int vol = bass_level) {
-    for (int bar = 0; bar < 4; ++bar) {
-      const std::uint8_t root = pitch(prog[bar].root);
-      const std::uint8_t octave = up(root, 12);
-      const std::uint8_t fifth = up(root, 7);
-      const int r0 = bar * 16;
-      switch (style) {
-        case Bass::whole:
-          put(r0, ch_bass, root, bass, vol);
-          break;
-        case Bass::pulse:
-          for (int s = 0; s < 16; s += 2) put(r0 + s, ch_bass, root, bass, s % 4 == 0 ? vol : vol - 10);
-          break;
-        case Bass::octaves:
-          for (int s = 0; s < 16; s += 2) put(r0 + s, ch_bass, s % 4 == 0 ? root : octave, bass, vol - (s % 4) * 3);
-          break;
-        case Bass::groove:
-          put(r0 + 0, ch_bass, root, bass, vol);
-          put(r0 + 3, ch_bass, root, bass, vol - 8);
-          put(r0 + 6, ch_bass, octave, bass, vol - 4);
-          put(r0 + 8, ch_bass, root, bass, vol);
-          put(r0 + 10, ch_bass, fifth, bass, vol - 8);
-          off(r0 + 11, ch_bass);
-          put(r0 + 12, ch_bass, octave, bass, vol - 4);
-          put(r0 + 14, ch_bass, root, bass, vol - 8);
-          break;
-        case Bass::syncopated:
-          put(r0 + 0, ch_bass, root, bass, vol);
-          put(r0 + 3, ch_bass, root, bass, vol - 6);
-          put(r0 + 6, ch_bass, octave, bass, vol - 4);
-          off(r0 + 9, ch_bass);
-          put(r0 + 10, ch_bass, fifth, bass, vol - 6);
-          put(r0 + 12, ch_bass, root, bass, vol);
-          put(r0 + 14, ch_bass, octave, bass, vol - 10);
-          break;
-        case Bass::drive:
-          for (int s = 0; s < 16; ++s) {
-            const bool high = s % 4 == 2;
-            put(r0 + s, ch_bass, high ? octave : root, bass, s % 2 == 0 ? vol : vol - 14);
-          }
-          break;
-      }
+    // A snare roll in sixteenths from `from` to the end of the pattern,
+    // growing from quiet to loud.
+    void roll(int from, int vol_from, int vol_to) {
+        const int n = rows_per_position - from;
+        for (int i = 0; i < n; ++i) {
+            put(from + i, ch_snare, pitch("C4"), snare, vol_from + (vol_to - vol_from) * i / (n - 1));
+        }
     }
-  }
 
-  // Sixteenth-note arpeggio over the pad voicing, an octave or two up.
-  void arpeggio(const Progression& prog, int ch, int octave_shift, int vol) {
-    for (int bar = 0; bar < 4; ++bar) {
-      const std::uint8_t tones[4] = {pitch(prog[bar].voices[0]), pitch(prog[bar].voices[1]),
-                                     pitch(prog[bar].voices[2]), up(pitch(prog[bar].voices[0]), 12)};
-      static constexpr int order[16] = {0, 1, 2, 3, 2, 1, 0, 1, 2, 3, 2, 1, 0, 1, 2, 3};
-      for (int s = 0; s < 16; ++s) {
-        put(bar * 16 + s, ch, up(tones[order[s]], octave_shift), lead, s % 4 == 0 ? vol : vol - 6);
-      }
+    // A melodic line, one token every `step` rows from `row`: a note name
+    // ("A5", "G#4"), optionally with a volume ("A5:20"); "." holds or rests,
+    // "^" releases the note.
+    void line(int ch, int row, int step, std::string_view tokens, std::uint8_t ins, int vol) {
+        std::size_t at = 0;
+        while (at < tokens.size()) {
+            while (at < tokens.size() && tokens[at] == ' ') ++at;
+            if (at >= tokens.size()) break;
+            std::size_t end = tokens.find(' ', at);
+            if (end == std::string_view::npos) end = tokens.size();
+            std::string_view token = tokens.substr(at, end - at);
+            at = end;
+            if (row >= rows_per_position) throw std::logic_error("a line runs past the pattern");
+            if (token == "^") {
+                off(row, ch);
+            } else if (token != ".") {
+                int v = vol;
+                if (const auto colon = token.find(':'); colon != std::string_view::npos) {
+                    v = std::stoi(std::string(token.substr(colon + 1)));
+                    token = token.substr(0, colon);
+                }
+                put(row, ch, pitch(token), ins, v);
+            }
+            row += step;
+        }
     }
-  }
 
-  // Bell drops: on each sixteenth, with chance density/256, a chord tone in
-  // the upper octaves, somewhere in the stereo field, at its own loudness.
-  void drops(const Progression& prog, int from_row, int density, int vol_min, int vol_max,
-             std::uint32_t seed) {
-    std::uint32_t state = seed;
-    const auto next = [&state](std::uint32_t n) {
-      state = state * 1103515245u + 12345u;
-      return static_cast<int>((state >> 16) % n);
-    };
-    for (int row = from_row; row < rows_per_position; ++row) {
-      const bool hit = next(256) < density;
-      const int tone = next(3);
-      const int octave = next(3);
-      const int vol = vol_min + next(static_cast<std::uint32_t>(vol_max - vol_min + 1));
-      const int pan = 0x30 + next(0xA0);
-      if (!hit) continue;
-      const Chord& chord = prog[row / 16];
-      put(row, ch_bell, up(pitch(chord.voices[tone]), 12 * (1 + octave)), bell, vol, xm::effect::set_panning,
-          static_cast<std::uint8_t>(pan));
+    // Pad chords, a new chord at each bar where the chord changes (and always
+    // in the first bar). `voices` 2 leaves the third pad channel free.
+    void chords(const Progression& prog, int vol, int voices = 3) {
+        for (int bar = 0; bar < 4; ++bar) {
+            if (bar > 0 && same_chord(prog[bar], prog[bar - 1])) continue;
+            for (int v = 0; v < voices; ++v) {
+                put(bar * 16, ch_pad1 + v, pitch(prog[bar].voices[v]), pad, vol, xm::effect::set_panning, pad_pan[v]);
+            }
+        }
     }
-  }
 
-  // A bell note at `row` with three echoes, each quieter: a ripple.
-  void ripple(int row, const char* note, int vol) {
-    static constexpr int gaps[4] = {0, 3, 6, 10};
-    static constexpr int shares[4] = {8, 5, 3, 2};  // in eighths
-    for (int i = 0; i < 4; ++i) {
-      put(row + gaps[i], ch_bell, pitch(note), bell, vol * shares[i] / 8, xm::effect::set_panning,
-          static_cast<std::uint8_t>(i % 2 == 0 ? 0x60 : 0xA0));
+    enum class Bass { whole, pulse, octaves, groove, syncopated, drive };
+
+    void bass_line(const Progression& prog, Bass style, int vol = bass_level) {
+        for (int bar = 0; bar < 4; ++bar) {
+            const std::uint8_t root = pitch(prog[bar].root);
+            const std::uint8_t octave = up(root, 12);
+            const std::uint8_t fifth = up(root, 7);
+            const int r0 = bar * 16;
+            switch (style) {
+                case Bass::whole: put(r0, ch_bass, root, bass, vol); break;
+                case Bass::pulse:
+                    for (int s = 0; s < 16; s += 2) put(r0 + s, ch_bass, root, bass, s % 4 == 0 ? vol : vol - 10);
+                    break;
+                case Bass::octaves:
+                    for (int s = 0; s < 16; s += 2)
+                        put(r0 + s, ch_bass, s % 4 == 0 ? root : octave, bass, vol - (s % 4) * 3);
+                    break;
+                case Bass::groove:
+                    put(r0 + 0, ch_bass, root, bass, vol);
+                    put(r0 + 3, ch_bass, root, bass, vol - 8);
+                    put(r0 + 6, ch_bass, octave, bass, vol - 4);
+                    put(r0 + 8, ch_bass, root, bass, vol);
+                    put(r0 + 10, ch_bass, fifth, bass, vol - 8);
+                    off(r0 + 11, ch_bass);
+                    put(r0 + 12, ch_bass, octave, bass, vol - 4);
+                    put(r0 + 14, ch_bass, root, bass, vol - 8);
+                    break;
+                case Bass::syncopated:
+                    put(r0 + 0, ch_bass, root, bass, vol);
+                    put(r0 + 3, ch_bass, root, bass, vol - 6);
+                    put(r0 + 6, ch_bass, octave, bass, vol - 4);
+                    off(r0 + 9, ch_bass);
+                    put(r0 + 10, ch_bass, fifth, bass, vol - 6);
+                    put(r0 + 12, ch_bass, root, bass, vol);
+                    put(r0 + 14, ch_bass, octave, bass, vol - 10);
+                    break;
+                case Bass::drive:
+                    for (int s = 0; s < 16; ++s) {
+                        const bool high = s % 4 == 2;
+                        put(r0 + s, ch_bass, high ? octave : root, bass, s % 2 == 0 ? vol : vol - 14);
+                    }
+                    break;
+            }
+        }
     }
-  }
 
-  // The music-box motif of the intro: one bell note every two beats.
-  void motif(const Progression& prog, int vol) {
-    for (int bar = 0; bar < 4; ++bar) {
-      const std::uint8_t low = up(pitch(prog[bar].voices[2]), 12);
-      const std::uint8_t high = up(pitch(prog[bar].voices[0]), 24);
-      put(bar * 16, ch_bell, low, bell, vol);
-      put(bar * 16 + 6, ch_bell, high, bell, vol - 6);
-      put(bar * 16 + 10, ch_bell, up(pitch(prog[bar].voices[1]), 24), bell, vol - 10);
+    // Sixteenth-note arpeggio over the pad voicing, an octave or two up.
+    void arpeggio(const Progression& prog, int ch, int octave_shift, int vol) {
+        for (int bar = 0; bar < 4; ++bar) {
+            const std::uint8_t tones[4] = {pitch(prog[bar].voices[0]), pitch(prog[bar].voices[1]),
+                                           pitch(prog[bar].voices[2]), up(pitch(prog[bar].voices[0]), 12)};
+            static constexpr int order[16] = {0, 1, 2, 3, 2, 1, 0, 1, 2, 3, 2, 1, 0, 1, 2, 3};
+            for (int s = 0; s < 16; ++s) {
+                put(bar * 16 + s, ch, up(tones[order[s]], octave_shift), lead, s % 4 == 0 ? vol : vol - 6);
+            }
+        }
     }
-  }
 
- private:
-  xm::Pattern p_;
+    // Bell drops: on each sixteenth, with chance density/256, a chord tone in
+    // the upper octaves, somewhere in the stereo field, at its own loudness.
+    void drops(const Progression& prog, int from_row, int density, int vol_min, int vol_max, std::uint32_t seed) {
+        std::uint32_t state = seed;
+        const auto next = [&state](std::uint32_t n) {
+            state = state * 1103515245u + 12345u;
+            return static_cast<int>((state >> 16) % n);
+        };
+        for (int row = from_row; row < rows_per_position; ++row) {
+            const bool hit = next(256) < density;
+            const int tone = next(3);
+            const int octave = next(3);
+            const int vol = vol_min + next(static_cast<std::uint32_t>(vol_max - vol_min + 1));
+            const int pan = 0x30 + next(0xA0);
+            if (!hit) continue;
+            const Chord& chord = prog[row / 16];
+            put(row, ch_bell, up(pitch(chord.voices[tone]), 12 * (1 + octave)), bell, vol, xm::effect::set_panning,
+                static_cast<std::uint8_t>(pan));
+        }
+    }
+
+    // A bell note at `row` with three echoes, each quieter: a ripple.
+    void ripple(int row, const char* note, int vol) {
+        static constexpr int gaps[4] = {0, 3, 6, 10};
+        static constexpr int shares[4] = {8, 5, 3, 2};  // in eighths
+        for (int i = 0; i < 4; ++i) {
+            put(row + gaps[i], ch_bell, pitch(note), bell, vol * shares[i] / 8, xm::effect::set_panning,
+                static_cast<std::uint8_t>(i % 2 == 0 ? 0x60 : 0xA0));
+        }
+    }
+
+    // The music-box motif of the intro: one bell note every two beats.
+    void motif(const Progression& prog, int vol) {
+        for (int bar = 0; bar < 4; ++bar) {
+            const std::uint8_t low = up(pitch(prog[bar].voices[2]), 12);
+            const std::uint8_t high = up(pitch(prog[bar].voices[0]), 24);
+            put(bar * 16, ch_bell, low, bell, vol);
+            put(bar * 16 + 6, ch_bell, high, bell, vol - 6);
+            put(bar * 16 + 10, ch_bell, up(pitch(prog[bar].voices[1]), 24), bell, vol - 10);
+        }
+    }
+
+private:
+    xm::Pattern p_;
 };
 
 // ------------------------------------------------------------- the tunes
@@ -311,260 +309,262 @@ constexpr std::string_view smear_tune[2] = {
 // ---------------------------------------------------------- the sections
 
 void groove_drums(Sheet& s, bool fill) {
-  s.drums_all(ch_kick, "k...k...k...k...");
-  s.drums_all(ch_snare, "....s.......s...");
-  s.drums_all(ch_hats, "..h...h...h...h.");
-  if (fill) s.drums(ch_snare, 3, "....s.......s.ss");
+    s.drums_all(ch_kick, "k...k...k...k...");
+    s.drums_all(ch_snare, "....s.......s...");
+    s.drums_all(ch_hats, "..h...h...h...h.");
+    if (fill) s.drums(ch_snare, 3, "....s.......s.ss");
 }
 
 xm::Pattern intro(int position) {
-  Sheet s;
-  s.chords(main_chords, position == 0 ? pad_level + 6 : pad_level + 8);
-  s.motif(main_chords, bell_level - 4);
-  if (position == 1) {
-    s.bass_line(main_chords, Sheet::Bass::whole, bass_level - 8);
-    s.drums_all(ch_hats, "i.i.i.i.i.i.i.i.");
-    s.roll(48, 10, 50);
-  }
-  return s.take();
+    Sheet s;
+    s.chords(main_chords, position == 0 ? pad_level + 6 : pad_level + 8);
+    s.motif(main_chords, bell_level - 4);
+    if (position == 1) {
+        s.bass_line(main_chords, Sheet::Bass::whole, bass_level - 8);
+        s.drums_all(ch_hats, "i.i.i.i.i.i.i.i.");
+        s.roll(48, 10, 50);
+    }
+    return s.take();
 }
 
 xm::Pattern beat_starts() {
-  Sheet s;
-  groove_drums(s, false);
-  s.drums(ch_hats, 0, "c.h...h...h...h.");
-  s.drums(ch_snare, 1, "....s.......s..g");
-  s.chords(main_chords, pad_level);
-  s.bass_line(main_chords, Sheet::Bass::groove);
-  s.motif(main_chords, bell_level - 8);
-  return s.take();
+    Sheet s;
+    groove_drums(s, false);
+    s.drums(ch_hats, 0, "c.h...h...h...h.");
+    s.drums(ch_snare, 1, "....s.......s..g");
+    s.chords(main_chords, pad_level);
+    s.bass_line(main_chords, Sheet::Bass::groove);
+    s.motif(main_chords, bell_level - 8);
+    return s.take();
 }
 
 xm::Pattern main_groove(int phrase) {
-  Sheet s;
-  groove_drums(s, phrase == 1);
-  if (phrase == 0) s.drums(ch_hats, 0, "c.h...h...h...h.");
-  s.chords(main_chords, pad_level - 2);
-  s.bass_line(main_chords, Sheet::Bass::groove);
-  s.line(ch_lead, 0, 2, main_tune[phrase], lead, lead_level);
-  return s.take();
+    Sheet s;
+    groove_drums(s, phrase == 1);
+    if (phrase == 0) s.drums(ch_hats, 0, "c.h...h...h...h.");
+    s.chords(main_chords, pad_level - 2);
+    s.bass_line(main_chords, Sheet::Bass::groove);
+    s.line(ch_lead, 0, 2, main_tune[phrase], lead, lead_level);
+    return s.take();
 }
 
 xm::Pattern second_groove(int phrase) {
-  Sheet s;
-  const Progression& prog = phrase == 0 ? second_chords : turn_chords;
-  s.drums_all(ch_kick, "k...k...k...k...");
-  s.drums_all(ch_snare, "....s.......s..g");
-  s.drums_all(ch_hats, "..h.i.h...h.i.h.");
-  if (phrase == 0) s.drums(ch_hats, 0, "c.h.i.h...h.i.h.");
-  if (phrase == 1) s.roll(56, 20, 56);
-  s.chords(prog, pad_level - 2);
-  s.bass_line(prog, Sheet::Bass::syncopated);
-  s.line(ch_lead, 0, 2, second_tune[phrase], lead, lead_level - 2);
-  return s.take();
+    Sheet s;
+    const Progression& prog = phrase == 0 ? second_chords : turn_chords;
+    s.drums_all(ch_kick, "k...k...k...k...");
+    s.drums_all(ch_snare, "....s.......s..g");
+    s.drums_all(ch_hats, "..h.i.h...h.i.h.");
+    if (phrase == 0) s.drums(ch_hats, 0, "c.h.i.h...h.i.h.");
+    if (phrase == 1) s.roll(56, 20, 56);
+    s.chords(prog, pad_level - 2);
+    s.bass_line(prog, Sheet::Bass::syncopated);
+    s.line(ch_lead, 0, 2, second_tune[phrase], lead, lead_level - 2);
+    return s.take();
 }
 
 // The fire: step 0..5, each one more layer, a bell tick one step lower.
 xm::Pattern fire(int step) {
-  static constexpr const char* ticks[6] = {"E6", "D6", "C6", "B5", "A5", "G5"};
-  Sheet s;
-  const Progression pedal{Am, Am, Am, Am};
-  const Progression half{Am, Am, F, F};
-  const Progression& prog = step == 0 ? pedal : step == 1 ? half : step <= 3 ? main_chords : fire_chords;
+    static constexpr const char* ticks[6] = {"E6", "D6", "C6", "B5", "A5", "G5"};
+    Sheet s;
+    const Progression pedal{Am, Am, Am, Am};
+    const Progression half{Am, Am, F, F};
+    const Progression& prog = step == 0 ? pedal : step == 1 ? half : step <= 3 ? main_chords : fire_chords;
 
-  s.drums_all(ch_kick, step >= 4 ? "k...k...k...k.k." : "k...k...k...k...");
-  if (step >= 1) s.drums_all(ch_hats, step >= 3 ? "iih.iih.iih.iiho" : "..h...h...h...h.");
-  if (step >= 2) s.drums_all(ch_snare, step >= 4 ? "....s..g....s.g." : "....s.......s...");
-  if (step == 5) {
-    s.drums(ch_hats, 0, "c.h.iih.iih.iiho");
-    s.roll(48, 16, 60);
-  }
+    s.drums_all(ch_kick, step >= 4 ? "k...k...k...k.k." : "k...k...k...k...");
+    if (step >= 1) s.drums_all(ch_hats, step >= 3 ? "iih.iih.iih.iiho" : "..h...h...h...h.");
+    if (step >= 2) s.drums_all(ch_snare, step >= 4 ? "....s..g....s.g." : "....s.......s...");
+    if (step == 5) {
+        s.drums(ch_hats, 0, "c.h.iih.iih.iiho");
+        s.roll(48, 16, 60);
+    }
 
-  s.bass_line(prog, step == 0 ? Sheet::Bass::pulse : step <= 3 ? Sheet::Bass::octaves : Sheet::Bass::drive,
-              bass_level - (step == 0 ? 6 : 0));
-  s.chords(prog, pad_level - 4 + step);
-  if (step >= 3) s.arpeggio(prog, ch_lead, step >= 4 ? 24 : 12, 20 + 2 * step);
+    s.bass_line(prog,
+                step == 0   ? Sheet::Bass::pulse
+                : step <= 3 ? Sheet::Bass::octaves
+                            : Sheet::Bass::drive,
+                bass_level - (step == 0 ? 6 : 0));
+    s.chords(prog, pad_level - 4 + step);
+    if (step >= 3) s.arpeggio(prog, ch_lead, step >= 4 ? 24 : 12, 20 + 2 * step);
 
-  for (int bar = 0; bar < 4; ++bar) {
-    s.put(bar * 16, ch_bell, pitch(ticks[step]), bell, bell_level + 6);
-    s.put(bar * 16 + 6, ch_bell, pitch(ticks[step]), bell, (bell_level + 6) / 2);
-  }
-  return s.take();
+    for (int bar = 0; bar < 4; ++bar) {
+        s.put(bar * 16, ch_bell, pitch(ticks[step]), bell, bell_level + 6);
+        s.put(bar * 16 + 6, ch_bell, pitch(ticks[step]), bell, (bell_level + 6) / 2);
+    }
+    return s.take();
 }
 
 xm::Pattern into_water() {
-  Sheet s;
-  s.drums(ch_kick, 0, "k...............");
-  s.drums(ch_hats, 0, "c...............");
-  const Progression held{Fmaj7, Fmaj7, Fmaj7, Fmaj7};
-  s.chords(held, pad_level - 4);
-  for (int row = 4; row < 64; row += 4) {  // the pads swell
-    for (int v = 0; v < 3; ++v) s.volume(row, ch_pad1 + v, pad_level - 4 + row / 4);
-  }
-  s.bass_line(held, Sheet::Bass::whole, bass_level - 6);
-  s.drops(held, 32, 40, 12, 28, 1301);
-  return s.take();
+    Sheet s;
+    s.drums(ch_kick, 0, "k...............");
+    s.drums(ch_hats, 0, "c...............");
+    const Progression held{Fmaj7, Fmaj7, Fmaj7, Fmaj7};
+    s.chords(held, pad_level - 4);
+    for (int row = 4; row < 64; row += 4) {  // the pads swell
+        for (int v = 0; v < 3; ++v) s.volume(row, ch_pad1 + v, pad_level - 4 + row / 4);
+    }
+    s.bass_line(held, Sheet::Bass::whole, bass_level - 6);
+    s.drops(held, 32, 40, 12, 28, 1301);
+    return s.take();
 }
 
 xm::Pattern water(int step) {
-  Sheet s;
-  s.drums_all(ch_kick, step == 2 ? "k.....k.k...k..." : "k.....k...k..k..");
-  s.drums_all(ch_snare, "....s.......s..g");
-  s.drums_all(ch_hats, "hihihihihihihiho");
-  if (step == 0) s.drums(ch_hats, 0, "cihihihihihihiho");
-  s.chords(water_chords, pad_level - 2);
-  s.bass_line(water_chords, Sheet::Bass::syncopated, bass_level - 2);
-  s.drops(water_chords, 0, 110, 18, 48, 7001 + 31 * static_cast<std::uint32_t>(step));
-  return s.take();
+    Sheet s;
+    s.drums_all(ch_kick, step == 2 ? "k.....k.k...k..." : "k.....k...k..k..");
+    s.drums_all(ch_snare, "....s.......s..g");
+    s.drums_all(ch_hats, "hihihihihihihiho");
+    if (step == 0) s.drums(ch_hats, 0, "cihihihihihihiho");
+    s.chords(water_chords, pad_level - 2);
+    s.bass_line(water_chords, Sheet::Bass::syncopated, bass_level - 2);
+    s.drops(water_chords, 0, 110, 18, 48, 7001 + 31 * static_cast<std::uint32_t>(step));
+    return s.take();
 }
 
 xm::Pattern calm_water() {
-  Sheet s;
-  s.drums_all(ch_hats, "..i...i...i...i.");
-  s.chords(water_chords, pad_level);
-  s.bass_line(water_chords, Sheet::Bass::whole, bass_level - 8);
-  s.drops(water_chords, 0, 40, 14, 36, 9103);
-  return s.take();
+    Sheet s;
+    s.drums_all(ch_hats, "..i...i...i...i.");
+    s.chords(water_chords, pad_level);
+    s.bass_line(water_chords, Sheet::Bass::whole, bass_level - 8);
+    s.drops(water_chords, 0, 40, 14, 36, 9103);
+    return s.take();
 }
 
 xm::Pattern central_ripple(int step) {
-  Sheet s;
-  const Progression prog = step == 0 ? Progression{Am, Am, F, F} : Progression{C, C, G, G};
-  static constexpr const char* rings[2][4] = {{"A5", "E6", "C6", "A5"}, {"G5", "E6", "D6", "B5"}};
-  for (int bar = 0; bar < 4; ++bar) {
-    s.drums(ch_kick, bar, "q...............");
-    s.ripple(bar * 16, rings[step][bar], bell_level + 4);
-  }
-  s.chords(prog, pad_level);
-  s.bass_line(prog, Sheet::Bass::whole, bass_level - 6);
-  s.line(ch_lead, 0, 8, step == 0 ? "E5 . . D5 C5 . . ." : "E5 . . . D5 . . ^", lead, lead_level - 12);
-  return s.take();
+    Sheet s;
+    const Progression prog = step == 0 ? Progression{Am, Am, F, F} : Progression{C, C, G, G};
+    static constexpr const char* rings[2][4] = {{"A5", "E6", "C6", "A5"}, {"G5", "E6", "D6", "B5"}};
+    for (int bar = 0; bar < 4; ++bar) {
+        s.drums(ch_kick, bar, "q...............");
+        s.ripple(bar * 16, rings[step][bar], bell_level + 4);
+    }
+    s.chords(prog, pad_level);
+    s.bass_line(prog, Sheet::Bass::whole, bass_level - 6);
+    s.line(ch_lead, 0, 8, step == 0 ? "E5 . . D5 C5 . . ." : "E5 . . . D5 . . ^", lead, lead_level - 12);
+    return s.take();
 }
 
 xm::Pattern still_banner(int which) {
-  Sheet s;
-  s.drums_all(ch_kick, which == 0 ? "k.........k....." : "k.......k.......");
-  s.drums_all(ch_snare, "........s.......");
-  s.drums_all(ch_hats, which == 0 ? "h.i.h.i.h.i.h.i." : "h.h.h.h.h.h.h.h.");
-  if (which == 1) {
-    s.drums(ch_kick, 3, "k...k...k...k...");
-    s.roll(52, 14, 54);
-  }
-  s.chords(main_chords, pad_level);
-  s.bass_line(main_chords, which == 0 ? Sheet::Bass::whole : Sheet::Bass::pulse, bass_level - 4);
-  s.motif(main_chords, bell_level - 6);
-  return s.take();
+    Sheet s;
+    s.drums_all(ch_kick, which == 0 ? "k.........k....." : "k.......k.......");
+    s.drums_all(ch_snare, "........s.......");
+    s.drums_all(ch_hats, which == 0 ? "h.i.h.i.h.i.h.i." : "h.h.h.h.h.h.h.h.");
+    if (which == 1) {
+        s.drums(ch_kick, 3, "k...k...k...k...");
+        s.roll(52, 14, 54);
+    }
+    s.chords(main_chords, pad_level);
+    s.bass_line(main_chords, which == 0 ? Sheet::Bass::whole : Sheet::Bass::pulse, bass_level - 4);
+    s.motif(main_chords, bell_level - 6);
+    return s.take();
 }
 
 xm::Pattern still_picture() {
-  Sheet s;
-  s.chords(quiet_chords, pad_level - 2);
-  s.bass_line(quiet_chords, Sheet::Bass::whole, bass_level - 12);
-  s.line(ch_lead, 0, 4, "A5 . F5 .  E5 . . .  F5 . A5 .  G#5 . . ^", lead, lead_level - 14);
-  return s.take();
+    Sheet s;
+    s.chords(quiet_chords, pad_level - 2);
+    s.bass_line(quiet_chords, Sheet::Bass::whole, bass_level - 12);
+    s.line(ch_lead, 0, 4, "A5 . F5 .  E5 . . .  F5 . A5 .  G#5 . . ^", lead, lead_level - 14);
+    return s.take();
 }
 
 xm::Pattern smear(int step) {
-  Sheet s;
-  s.drums_all(ch_kick, step == 2 ? "k...k...k...k.kk" : "k...k...k...k...");
-  s.drums_all(ch_snare, "..g.S..g..g.S..g");
-  s.drums_all(ch_hats, "hihihihihihihiho");
-  s.drums(ch_hats, 0, "cihihihihihihiho");
-  s.chords(smear_chords, pad_level - 4);
-  s.bass_line(smear_chords, Sheet::Bass::drive, bass_level);
-  if (step == 2) s.arpeggio(smear_chords, ch_bell, 24, 22);
-  s.line(ch_lead, 0, 1, smear_tune[step == 1 ? 1 : 0], lead, lead_level);
-  return s.take();
+    Sheet s;
+    s.drums_all(ch_kick, step == 2 ? "k...k...k...k.kk" : "k...k...k...k...");
+    s.drums_all(ch_snare, "..g.S..g..g.S..g");
+    s.drums_all(ch_hats, "hihihihihihihiho");
+    s.drums(ch_hats, 0, "cihihihihihihiho");
+    s.chords(smear_chords, pad_level - 4);
+    s.bass_line(smear_chords, Sheet::Bass::drive, bass_level);
+    if (step == 2) s.arpeggio(smear_chords, ch_bell, 24, 22);
+    s.line(ch_lead, 0, 1, smear_tune[step == 1 ? 1 : 0], lead, lead_level);
+    return s.take();
 }
 
 xm::Pattern smear_calms() {
-  Sheet s;
-  const Progression prog{Am, G, F, Am};
-  s.drums(ch_kick, 0, "k...k...k...k...");
-  s.drums(ch_kick, 1, "k...k...k...k...");
-  s.drums(ch_kick, 2, "k.......k.......");
-  s.drums(ch_kick, 3, "k...............");
-  s.drums(ch_snare, 0, "..g.S..g..g.S..g");
-  s.drums(ch_snare, 1, "....S.......S...");
-  s.drums(ch_snare, 2, "........s.......");
-  s.drums(ch_hats, 0, "hihihihihihihiho");
-  s.drums(ch_hats, 1, "h.h.h.h.h.h.h.h.");
-  s.drums(ch_hats, 2, "..i...i...i...i.");
-  s.drums(ch_hats, 3, "c...............");
-  s.chords(prog, pad_level - 2);
-  s.bass_line(prog, Sheet::Bass::whole, bass_level - 4);
-  s.line(ch_lead, 0, 2, "A5 . . A5 . . C6 .  B5 . . G5 . . D5 .  F5 . . . . . E5 .  A5 . . . . . . .", lead,
-         lead_level - 4);
-  // Row 48, where the show ends: the last chord rings.
-  s.ripple(48, "A6", bell_level);
-  return s.take();
+    Sheet s;
+    const Progression prog{Am, G, F, Am};
+    s.drums(ch_kick, 0, "k...k...k...k...");
+    s.drums(ch_kick, 1, "k...k...k...k...");
+    s.drums(ch_kick, 2, "k.......k.......");
+    s.drums(ch_kick, 3, "k...............");
+    s.drums(ch_snare, 0, "..g.S..g..g.S..g");
+    s.drums(ch_snare, 1, "....S.......S...");
+    s.drums(ch_snare, 2, "........s.......");
+    s.drums(ch_hats, 0, "hihihihihihihiho");
+    s.drums(ch_hats, 1, "h.h.h.h.h.h.h.h.");
+    s.drums(ch_hats, 2, "..i...i...i...i.");
+    s.drums(ch_hats, 3, "c...............");
+    s.chords(prog, pad_level - 2);
+    s.bass_line(prog, Sheet::Bass::whole, bass_level - 4);
+    s.line(ch_lead, 0, 2, "A5 . . A5 . . C6 .  B5 . . G5 . . D5 .  F5 . . . . . E5 .  A5 . . . . . . .", lead,
+           lead_level - 4);
+    // Row 48, where the show ends: the last chord rings.
+    s.ripple(48, "A6", bell_level);
+    return s.take();
 }
 
 xm::Pattern outro(int step) {
-  Sheet s;
-  switch (step) {
-    case 0:
-      s.chords(main_chords, pad_level + 4);
-      s.motif(main_chords, bell_level - 4);
-      s.bass_line(main_chords, Sheet::Bass::whole, bass_level - 8);
-      s.drums_all(ch_hats, "i.i.i.i.i.i.i.i.");
-      s.roll(56, 12, 44);
-      break;
-    case 1:
-    case 2:
-      return main_groove(step - 1);
-    case 3:
-      s.drums_all(ch_kick, "k.........k.....");
-      s.drums_all(ch_snare, "........s.......");
-      s.drums_all(ch_hats, "h.i.h.i.h.i.h.i.");
-      s.chords(main_chords, pad_level + 2);
-      s.bass_line(main_chords, Sheet::Bass::pulse, bass_level - 6);
-      s.motif(main_chords, bell_level - 4);
-      break;
-    default: {
-      // The end: A minor held while everything fades.
-      const Progression last{Am, Am, Am, Am};
-      s.drums(ch_kick, 0, "q...............");
-      s.chords(last, pad_level + 8);
-      s.bass_line(last, Sheet::Bass::whole, bass_level - 8);
-      for (int row = 4; row < 64; row += 4) {
-        for (int v = 0; v < 3; ++v) s.volume(row, ch_pad1 + v, pad_level + 8 - row / 3);
-        s.volume(row, ch_bass, bass_level - 8 - row / 3);
-      }
-      s.line(ch_lead, 0, 2, "E5 . . . D5 . C5 .  B4 . . . C5 . . .  A4 . . . . . . .  . . . . . . . ^",
-             lead, lead_level - 10);
-      s.ripple(32, "A5", bell_level - 8);
-      s.ripple(48, "E5", bell_level - 14);
-      break;
+    Sheet s;
+    switch (step) {
+        case 0:
+            s.chords(main_chords, pad_level + 4);
+            s.motif(main_chords, bell_level - 4);
+            s.bass_line(main_chords, Sheet::Bass::whole, bass_level - 8);
+            s.drums_all(ch_hats, "i.i.i.i.i.i.i.i.");
+            s.roll(56, 12, 44);
+            break;
+        case 1:
+        case 2: return main_groove(step - 1);
+        case 3:
+            s.drums_all(ch_kick, "k.........k.....");
+            s.drums_all(ch_snare, "........s.......");
+            s.drums_all(ch_hats, "h.i.h.i.h.i.h.i.");
+            s.chords(main_chords, pad_level + 2);
+            s.bass_line(main_chords, Sheet::Bass::pulse, bass_level - 6);
+            s.motif(main_chords, bell_level - 4);
+            break;
+        default: {
+            // The end: A minor held while everything fades.
+            const Progression last{Am, Am, Am, Am};
+            s.drums(ch_kick, 0, "q...............");
+            s.chords(last, pad_level + 8);
+            s.bass_line(last, Sheet::Bass::whole, bass_level - 8);
+            for (int row = 4; row < 64; row += 4) {
+                for (int v = 0; v < 3; ++v) s.volume(row, ch_pad1 + v, pad_level + 8 - row / 3);
+                s.volume(row, ch_bass, bass_level - 8 - row / 3);
+            }
+            s.line(ch_lead, 0, 2, "E5 . . . D5 . C5 .  B4 . . . C5 . . .  A4 . . . . . . .  . . . . . . . ^", lead,
+                   lead_level - 10);
+            s.ripple(32, "A5", bell_level - 8);
+            s.ripple(48, "E5", bell_level - 14);
+            break;
+        }
     }
-  }
-  return s.take();
+    return s.take();
 }
 
 }  // namespace
 
 std::vector<xm::Pattern> compose_positions() {
-  std::vector<xm::Pattern> song;
-  song.push_back(intro(0));
-  song.push_back(intro(1));
-  song.push_back(beat_starts());
-  song.push_back(main_groove(0));
-  song.push_back(main_groove(1));
-  song.push_back(second_groove(0));
-  song.push_back(second_groove(1));
-  for (int step = 0; step < 6; ++step) song.push_back(fire(step));  // 7..12
-  song.push_back(into_water());                                     // 13
-  for (int step = 0; step < 3; ++step) song.push_back(water(step)); // 14..16
-  song.push_back(calm_water());                                     // 17
-  song.push_back(central_ripple(0));                                // 18
-  song.push_back(central_ripple(1));                                // 19
-  song.push_back(still_banner(0));                                  // 20
-  song.push_back(still_picture());                                  // 21
-  song.push_back(still_banner(1));                                  // 22
-  for (int step = 0; step < 3; ++step) song.push_back(smear(step)); // 23..25
-  song.push_back(smear_calms());                                    // 26
-  for (int step = 0; step < 5; ++step) song.push_back(outro(step)); // 27..31
-  return song;
+    std::vector<xm::Pattern> song;
+    song.push_back(intro(0));
+    song.push_back(intro(1));
+    song.push_back(beat_starts());
+    song.push_back(main_groove(0));
+    song.push_back(main_groove(1));
+    song.push_back(second_groove(0));
+    song.push_back(second_groove(1));
+    for (int step = 0; step < 6; ++step) song.push_back(fire(step));   // 7..12
+    song.push_back(into_water());                                      // 13
+    for (int step = 0; step < 3; ++step) song.push_back(water(step));  // 14..16
+    song.push_back(calm_water());                                      // 17
+    song.push_back(central_ripple(0));                                 // 18
+    song.push_back(central_ripple(1));                                 // 19
+    song.push_back(still_banner(0));                                   // 20
+    song.push_back(still_picture());                                   // 21
+    song.push_back(still_banner(1));                                   // 22
+    for (int step = 0; step < 3; ++step) song.push_back(smear(step));  // 23..25
+    song.push_back(smear_calms());                                     // 26
+    for (int step = 0; step < 5; ++step) song.push_back(outro(step));  // 27..31
+    return song;
 }
 
 }  // namespace standin::music

@@ -28,38 +28,38 @@ int sine(std::uint32_t phase);
 
 // Deterministic white noise, -32768..32767.
 class Noise {
- public:
-  explicit Noise(std::uint32_t seed) : state_(seed) {}
-  int next();
+public:
+    explicit Noise(std::uint32_t seed) : state_(seed) {}
+    int next();
 
- private:
-  std::uint32_t state_;
+private:
+    std::uint32_t state_;
 };
 
 // A level that halves every `halving_frames` frames: start at 1 << 30 and
 // multiply by factor() (Q30) every frame.
 class Decay {
- public:
-  explicit Decay(int halving_frames);
-  std::int64_t level() const { return level_; }  // Q30, 1 << 30 at the start
-  void step() { level_ = (level_ * factor_) >> 30; }
+public:
+    explicit Decay(int halving_frames);
+    std::int64_t level() const { return level_; }  // Q30, 1 << 30 at the start
+    void step() { level_ = (level_ * factor_) >> 30; }
 
- private:
-  std::int64_t factor_;
-  std::int64_t level_ = std::int64_t{1} << 30;
+private:
+    std::int64_t factor_;
+    std::int64_t level_ = std::int64_t{1} << 30;
 };
 
 // The instruments, in the order of the module's instrument numbers 1..9.
 enum Instrument : std::uint8_t {
-  kick = 1,
-  snare,
-  closed_hat,
-  open_hat,
-  crash,
-  bass,
-  pad,
-  lead,
-  bell,
+    kick = 1,
+    snare,
+    closed_hat,
+    open_hat,
+    crash,
+    bass,
+    pad,
+    lead,
+    bell,
 };
 
 // All nine instruments with their samples, envelopes and vibrato.
@@ -70,10 +70,10 @@ std::vector<std::int16_t> kick_wave();
 std::vector<std::int16_t> snare_wave();
 std::vector<std::int16_t> hat_wave(int halving_frames, int frames, std::uint32_t seed);
 std::vector<std::int16_t> crash_wave();
-std::vector<std::int16_t> bass_wave();   // attack, then a one-cycle loop
-std::vector<std::int16_t> pad_wave();    // one loop of three detuned saws
-std::vector<std::int16_t> lead_wave();   // one loop of two detuned pulses
-std::vector<std::int16_t> bell_wave();   // one shot
+std::vector<std::int16_t> bass_wave();  // attack, then a one-cycle loop
+std::vector<std::int16_t> pad_wave();   // one loop of three detuned saws
+std::vector<std::int16_t> lead_wave();  // one loop of two detuned pulses
+std::vector<std::int16_t> bell_wave();  // one shot
 
 // Frames before the bass sample's loop.
 inline constexpr int bass_attack_frames = 24 * cycle_frames;

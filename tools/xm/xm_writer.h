@@ -33,8 +33,8 @@ namespace xm {
 
 // Any module that cannot be written as a valid XM file.
 class Error : public std::invalid_argument {
- public:
-  using std::invalid_argument::invalid_argument;
+public:
+    using std::invalid_argument::invalid_argument;
 };
 
 // ---------------------------------------------------------------- limits
@@ -63,11 +63,9 @@ std::uint8_t note(int semitone, int octave);
 // --------------------------------------------------------- volume column
 // The byte as stored: 0 empty, 0x10..0x50 set volume 0..64, 0x60..0xFF the
 // volume-column effects (slides, vibrato, panning, tone portamento).
-inline constexpr std::uint8_t set_volume(int volume) {
-  return static_cast<std::uint8_t>(0x10 + volume);
-}
+inline constexpr std::uint8_t set_volume(int volume) { return static_cast<std::uint8_t>(0x10 + volume); }
 inline constexpr std::uint8_t set_panning(int panning_0_to_15) {
-  return static_cast<std::uint8_t>(0xC0 + panning_0_to_15);
+    return static_cast<std::uint8_t>(0xC0 + panning_0_to_15);
 }
 
 // --------------------------------------------------------------- effects
@@ -79,16 +77,16 @@ inline constexpr std::uint8_t porta_down = 0x02;
 inline constexpr std::uint8_t tone_porta = 0x03;
 inline constexpr std::uint8_t vibrato = 0x04;
 inline constexpr std::uint8_t volume_slide = 0x0A;
-inline constexpr std::uint8_t position_jump = 0x0B;  // Bxx
-inline constexpr std::uint8_t set_volume = 0x0C;     // Cxx
-inline constexpr std::uint8_t pattern_break = 0x0D;  // Dxx, decimal row
-inline constexpr std::uint8_t extended = 0x0E;       // Exy
-inline constexpr std::uint8_t speed_tempo = 0x0F;    // Fxx
+inline constexpr std::uint8_t position_jump = 0x0B;      // Bxx
+inline constexpr std::uint8_t set_volume = 0x0C;         // Cxx
+inline constexpr std::uint8_t pattern_break = 0x0D;      // Dxx, decimal row
+inline constexpr std::uint8_t extended = 0x0E;           // Exy
+inline constexpr std::uint8_t speed_tempo = 0x0F;        // Fxx
 inline constexpr std::uint8_t set_global_volume = 0x10;  // Gxx
-inline constexpr std::uint8_t key_off = 0x14;        // Kxx
-inline constexpr std::uint8_t set_panning = 0x08;    // 8xx
-inline constexpr std::uint8_t sync = 0x20;           // Wxx, not used by FT2
-inline constexpr std::uint8_t last = 35;             // 'Z'
+inline constexpr std::uint8_t key_off = 0x14;            // Kxx
+inline constexpr std::uint8_t set_panning = 0x08;        // 8xx
+inline constexpr std::uint8_t sync = 0x20;               // Wxx, not used by FT2
+inline constexpr std::uint8_t last = 35;                 // 'Z'
 }  // namespace effect
 
 // Dxx stores the target row as two decimal digits: row 32 is 0x32.
@@ -98,34 +96,32 @@ char effect_letter(std::uint8_t effect_number);
 
 // One channel of one row.
 struct Cell {
-  std::uint8_t note = no_note;
-  std::uint8_t instrument = 0;  // 0 none, 1..128
-  std::uint8_t volume = 0;      // volume column byte, see set_volume
-  std::uint8_t effect = 0;      // 0..35; effect 0 with parameter 0 is none
-  std::uint8_t parameter = 0;
+    std::uint8_t note = no_note;
+    std::uint8_t instrument = 0;  // 0 none, 1..128
+    std::uint8_t volume = 0;      // volume column byte, see set_volume
+    std::uint8_t effect = 0;      // 0..35; effect 0 with parameter 0 is none
+    std::uint8_t parameter = 0;
 
-  bool empty() const {
-    return note == 0 && instrument == 0 && volume == 0 && effect == 0 && parameter == 0;
-  }
-  friend bool operator==(const Cell&, const Cell&) = default;
+    bool empty() const { return note == 0 && instrument == 0 && volume == 0 && effect == 0 && parameter == 0; }
+    friend bool operator==(const Cell&, const Cell&) = default;
 };
 
 // rows x channels cells, row-major.
 class Pattern {
- public:
-  Pattern(int rows, int channels);  // throws Error outside 1..256 / 1..32
+public:
+    Pattern(int rows, int channels);  // throws Error outside 1..256 / 1..32
 
-  int rows() const { return rows_; }
-  int channels() const { return channels_; }
-  Cell& at(int row, int channel);
-  const Cell& at(int row, int channel) const;
+    int rows() const { return rows_; }
+    int channels() const { return channels_; }
+    Cell& at(int row, int channel);
+    const Cell& at(int row, int channel) const;
 
-  friend bool operator==(const Pattern&, const Pattern&) = default;
+    friend bool operator==(const Pattern&, const Pattern&) = default;
 
- private:
-  int rows_;
-  int channels_;
-  std::vector<Cell> cells_;
+private:
+    int rows_;
+    int channels_;
+    std::vector<Cell> cells_;
 };
 
 // ---------------------------------------------------------------- samples
@@ -133,63 +129,63 @@ enum class LoopType : std::uint8_t { none = 0, forward = 1, ping_pong = 2 };
 enum class SampleDepth : std::uint8_t { bits8, bits16 };
 
 struct Sample {
-  std::string name{};  // up to 22 characters
-  SampleDepth depth = SampleDepth::bits8;
-  // One value per sample frame. For 8-bit samples every value must lie in
-  // -128..127; it is stored as one byte.
-  std::vector<std::int16_t> pcm{};
-  LoopType loop = LoopType::none;
-  std::uint32_t loop_start = 0;   // in frames
-  std::uint32_t loop_length = 0;  // in frames; > 0 when looped
-  std::uint8_t volume = 64;       // 0..64
-  std::int8_t finetune = 0;       // 1/128 semitone steps
-  std::uint8_t panning = 128;     // 0 left .. 255 right
-  std::int8_t relative_note = 0;  // semitones; 0 plays 8363 Hz at C-4
+    std::string name{};  // up to 22 characters
+    SampleDepth depth = SampleDepth::bits8;
+    // One value per sample frame. For 8-bit samples every value must lie in
+    // -128..127; it is stored as one byte.
+    std::vector<std::int16_t> pcm{};
+    LoopType loop = LoopType::none;
+    std::uint32_t loop_start = 0;   // in frames
+    std::uint32_t loop_length = 0;  // in frames; > 0 when looped
+    std::uint8_t volume = 64;       // 0..64
+    std::int8_t finetune = 0;       // 1/128 semitone steps
+    std::uint8_t panning = 128;     // 0 left .. 255 right
+    std::int8_t relative_note = 0;  // semitones; 0 plays 8363 Hz at C-4
 };
 
 // ------------------------------------------------------------ instruments
 struct EnvelopePoint {
-  std::uint16_t tick = 0;   // ticks from the note start, rising
-  std::uint16_t value = 0;  // 0..64
-  friend bool operator==(const EnvelopePoint&, const EnvelopePoint&) = default;
+    std::uint16_t tick = 0;   // ticks from the note start, rising
+    std::uint16_t value = 0;  // 0..64
+    friend bool operator==(const EnvelopePoint&, const EnvelopePoint&) = default;
 };
 
 // An envelope is on when it has points (2..12 of them).
 struct Envelope {
-  std::vector<EnvelopePoint> points{};
-  int sustain_point = -1;  // index of the held point, or -1
-  int loop_start = -1;     // loop between two point indices, or -1
-  int loop_end = -1;
+    std::vector<EnvelopePoint> points{};
+    int sustain_point = -1;  // index of the held point, or -1
+    int loop_start = -1;     // loop between two point indices, or -1
+    int loop_end = -1;
 
-  bool enabled() const { return !points.empty(); }
+    bool enabled() const { return !points.empty(); }
 };
 
 struct Instrument {
-  std::string name{};             // up to 22 characters
-  std::vector<Sample> samples{};  // 0..16
-  // Which sample (index into samples) each of the 96 notes plays.
-  std::array<std::uint8_t, 96> note_sample{};
-  Envelope volume_envelope{};
-  Envelope panning_envelope{};
-  std::uint8_t vibrato_type = 0;  // 0 sine, 1 square, 2 ramp down, 3 ramp up
-  std::uint8_t vibrato_sweep = 0;
-  std::uint8_t vibrato_depth = 0;  // 0..15
-  std::uint8_t vibrato_rate = 0;   // 0..63
-  std::uint16_t fadeout = 0;       // 0..0xFFF, volume lost per tick after key-off
+    std::string name{};             // up to 22 characters
+    std::vector<Sample> samples{};  // 0..16
+    // Which sample (index into samples) each of the 96 notes plays.
+    std::array<std::uint8_t, 96> note_sample{};
+    Envelope volume_envelope{};
+    Envelope panning_envelope{};
+    std::uint8_t vibrato_type = 0;  // 0 sine, 1 square, 2 ramp down, 3 ramp up
+    std::uint8_t vibrato_sweep = 0;
+    std::uint8_t vibrato_depth = 0;  // 0..15
+    std::uint8_t vibrato_rate = 0;   // 0..63
+    std::uint16_t fadeout = 0;       // 0..0xFFF, volume lost per tick after key-off
 };
 
 // ----------------------------------------------------------------- module
 struct Module {
-  std::string name{};                      // up to 20 characters
-  std::string tracker_name = "xm_writer";  // up to 20 characters
-  int channels = 8;                        // even, 2..32
-  std::vector<std::uint8_t> orders{};      // 1..256 pattern numbers
-  int restart_position = 0;                // index into orders
-  bool linear_frequencies = true;
-  int speed = 6;    // ticks per row, 1..31
-  int tempo = 125;  // beats per minute, 32..255 (2/5 x tempo ticks a second)
-  std::vector<Pattern> patterns{};         // 1..256
-  std::vector<Instrument> instruments{};   // 0..128
+    std::string name{};                      // up to 20 characters
+    std::string tracker_name = "xm_writer";  // up to 20 characters
+    int channels = 8;                        // even, 2..32
+    std::vector<std::uint8_t> orders{};      // 1..256 pattern numbers
+    int restart_position = 0;                // index into orders
+    bool linear_frequencies = true;
+    int speed = 6;                          // ticks per row, 1..31
+    int tempo = 125;                        // beats per minute, 32..255 (2/5 x tempo ticks a second)
+    std::vector<Pattern> patterns{};        // 1..256
+    std::vector<Instrument> instruments{};  // 0..128
 };
 
 // Checks the whole module; throws Error naming the first problem found.
@@ -208,14 +204,14 @@ void write_file(const Module& module, const std::filesystem::path& path);
 // overrides the row count of single patterns; break_at_row puts a pattern
 // break to row 0 of the next position (D00) on the given row of a pattern.
 struct SimpleSong {
-  int patterns = 4;
-  int rows = 64;
-  int channels = 2;
-  int speed = 6;
-  int tempo = 125;
-  int restart_position = 0;
-  std::map<int, int> rows_of_pattern{};  // pattern index -> rows
-  std::map<int, int> break_at_row{};    // pattern index -> row carrying D00
+    int patterns = 4;
+    int rows = 64;
+    int channels = 2;
+    int speed = 6;
+    int tempo = 125;
+    int restart_position = 0;
+    std::map<int, int> rows_of_pattern{};  // pattern index -> rows
+    std::map<int, int> break_at_row{};     // pattern index -> row carrying D00
 };
 Module make_simple_song(const SimpleSong& song);
 
