@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/live/config_menu.h"
+#include "platform/live/menu_drawing.h"
 #include "platform/live/menu_layout.h"
 
 namespace {
@@ -252,6 +253,52 @@ TEST(LiveMenuLayout, WhatASmallTerminalLeavesOut) {
         EXPECT_EQ(v.left, e.left);
         EXPECT_EQ(v.width, e.width);
     }
+}
+
+// A text screen that keeps what is put on it, as the page's panel does.
+class recorded_screen final : public text_surface {
+public:
+    recorded_screen(int h, int w) : rows(static_cast<std::size_t>(h), std::string(static_cast<std::size_t>(w), ' ')) {}
+    int height() const override { return static_cast<int>(rows.size()); }
+    int width() const override { return static_cast<int>(rows[0].size()); }
+    void put(int y, int x, const std::string& text, int max_columns, text_style style) override {
+        const auto n = std::min({text.size(), static_cast<std::size_t>(max_columns), rows[0].size() - x});
+        rows[static_cast<std::size_t>(y)].replace(static_cast<std::size_t>(x), n, text.substr(0, n));
+        if (style == text_style::reversed) reversed = rows[static_cast<std::size_t>(y)].substr(x, n);
+    }
+    std::string all() const {
+        std::string out;
+        for (const auto& r : rows) out += r + "\n";
+        return out;
+    }
+    std::vector<std::string> rows;
+    std::string reversed;
+};
+
+TEST(LiveMenuDrawing, TheSameDialogueOnAnyTextScreenWithTheSelectionReversed) {
+    // The terminal and the page's 80x25 panel draw through this one function.
+    config_menu menu(devices, {});
+    menu.press(k::down);
+    recorded_screen panel(25, 80);
+    menu_scroll scroll;
+    draw_menu(menu, panel, scroll);
+    const std::string text = panel.all();
+    for (const char* shown : {"Sound configuration", "Sound device", "USB Headset", "No Sound",
+                              "Use arrows to select, Enter to confirm or Esc to cancel"})
+        EXPECT_NE(text.find(shown), std::string::npos) << shown << "\n" << text;
+    EXPECT_EQ(panel.reversed.substr(0, 15), " > USB Headset ");
+
+    // On the rates page of a small screen the list scrolls to keep the
+    // selection (the last rate) in view, with a mark for what is above.
+    menu.press(k::enter);
+    menu.press(k::end);
+    recorded_screen small(3, 30);
+    draw_menu(menu, small, scroll);
+    EXPECT_NE(small.reversed.find("48000 Hz"), std::string::npos) << small.all();
+    EXPECT_NE(small.rows[1].find('^'), std::string::npos) << "rates above, out of view\n" << small.all();
+    recorded_screen tiny(1, 80);
+    draw_menu(menu, tiny, scroll);
+    EXPECT_EQ(tiny.all().substr(0, 37), "Terminal too small for the sound menu");
 }
 
 }  // namespace

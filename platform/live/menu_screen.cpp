@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/live/menu_layout.h"
+#include "platform/live/menu_drawing.h"
 #include "platform/platform.h"
 
 namespace platform::live {
@@ -45,68 +45,18 @@ menu_key key_of(int ch) {
     }
 }
 
-void centred(int y, const std::string& text, attr_t attributes = A_NORMAL) {
-    const int x = std::max(0, (COLS - static_cast<int>(text.size())) / 2);
-    attron(attributes);
-    mvaddnstr(y, x, text.c_str(), COLS - x);
-    attroff(attributes);
-}
-
-// Shown on a terminal too narrow for the whole help line.
-constexpr const char* menu_short_help_line = "Arrows, Enter or Esc";
-
-// Draws the page; first_item[page] keeps where each page's list starts
-// from one key to the next, so that it scrolls only when it must.
-void draw(const config_menu& menu, int (&first_item)[3]) {
-    erase();
-    const std::vector<std::string> items = menu.items();
-    int item_width = 0;
-    for (const std::string& s : items) item_width = std::max(item_width, static_cast<int>(s.size()));
-    int& first = first_item[menu.page()];
-    const menu_view v = lay_out_menu(LINES, COLS, static_cast<int>(items.size()), item_width, menu.selected(), first);
-    if (v.too_small) {
-        mvaddnstr(0, 0, "Terminal too small for the sound menu", COLS);
-        refresh();
-        return;
+// The terminal as the dialogue's text surface.
+class curses_surface final : public text_surface {
+public:
+    int height() const override { return LINES; }
+    int width() const override { return COLS; }
+    void put(int y, int x, const std::string& text, int max_columns, text_style style) override {
+        const attr_t a = style == text_style::bold ? A_BOLD : style == text_style::reversed ? A_REVERSE : A_NORMAL;
+        attron(a);
+        mvaddnstr(y, x, text.c_str(), max_columns);
+        attroff(a);
     }
-    first = v.first_item;
-
-    if (v.title_row >= 0) centred(v.title_row, "Sound configuration", A_BOLD);
-    if (v.path_row >= 0) {
-        const sound_choice so_far = menu.choice();
-        const std::string device = so_far.silent ? std::string(no_sound_name) : so_far.device;
-        const bool rate = menu.page() > config_menu::device_page;
-        const std::string rate_text = std::to_string(so_far.rate) + " Hz";
-        std::string path = "Device: " + device + (rate ? "   Rate: " + rate_text : "");
-        // On a narrow terminal the rate stays whole and the device's name
-        // gives way.
-        if (static_cast<int>(path.size()) > COLS - 1 && rate) {
-            const int room = std::max(0, COLS - 1 - static_cast<int>(rate_text.size()) - 2);
-            path = device.substr(0, static_cast<std::size_t>(room)) + ", " + rate_text;
-        }
-        centred(v.path_row, path.substr(0, static_cast<std::size_t>(std::max(0, COLS - 1))));
-    }
-    attron(A_BOLD);
-    mvaddnstr(v.page_title_row, v.left + 2, menu.page_title(), v.width - 4);
-    attroff(A_BOLD);
-    for (int row = 0; row < v.shown_items; ++row) {
-        const int i = v.first_item + row;
-        const bool on = i == menu.selected();
-        std::string line = (on ? " > " : "   ") + items[static_cast<std::size_t>(i)];
-        // Entries out of view above or below are shown by a mark at the
-        // end of the first or last line.
-        line.resize(static_cast<std::size_t>(v.width - 6), ' ');
-        line += row == 0 && v.more_above ? '^' : ' ';
-        line += row == v.shown_items - 1 && v.more_below ? 'v' : ' ';
-        if (on) attron(A_REVERSE);
-        mvaddnstr(v.first_item_row + row, v.left + 2, line.c_str(), COLS - v.left - 2);
-        if (on) attroff(A_REVERSE);
-    }
-    if (v.help_row >= 0)
-        centred(v.help_row, static_cast<int>(std::string_view(menu_help_line).size()) <= COLS ? menu_help_line
-                                                                                              : menu_short_help_line);
-    refresh();
-}
+};
 
 }  // namespace
 
@@ -152,9 +102,12 @@ menu_screen_result run_menu_screen(config_menu& menu) {
     curs_set(0);
 
     int errors_in_a_row = 0;
-    int first_item[3] = {0, 0, 0};
+    menu_scroll scroll;
+    curses_surface terminal;
     while (menu.outcome() == menu_outcome::open) {
-        draw(menu, first_item);
+        erase();
+        draw_menu(menu, terminal, scroll);
+        refresh();
         const int ch = getch();
         if (ch == ERR) {
             // A signal may cut one read short; a terminal that is gone

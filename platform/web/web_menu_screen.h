@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/live/config_menu.h"
+#include "platform/live/menu_drawing.h"
 
 namespace platform::web {
 
@@ -16,9 +17,10 @@ struct text_highlight {
     int line = -1, from = 0, to = 0;
 };
 
-// The panel's 25 lines of 80 characters as the menu stands, each ended
-// by a newline, and where the selected entry is.
-std::string menu_text_screen(const live::config_menu& menu, text_highlight* highlight);
+// The panel's 25 lines of 80 characters as the menu stands (drawn as on
+// the terminal, platform/live/menu_drawing.h), each ended by a newline,
+// and where the selected entry is.
+std::string menu_text_screen(const live::config_menu& menu, live::menu_scroll& scroll, text_highlight* highlight);
 
 // Draws, reads keys until the dialogue is confirmed or cancelled.
 live::menu_outcome run_web_menu(live::config_menu& menu);
