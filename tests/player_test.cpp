@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/player/refresh_schedule.h"
 #include "platform/player/ring_sound_sink.h"
 #include "platform/player/show_player.h"
 #include "platform/vga_timing.h"
@@ -189,6 +190,28 @@ TEST(Player, QueueKeepsOnlyPicturesThatChangeAndHandsOverTheNewestDue) {
     EXPECT_EQ(q.take_due(6), nullptr) << "nothing new: the picture stays";
     EXPECT_EQ(q.take_due(7)->retrace, 7);
     EXPECT_EQ(q.size(), 0u);
+}
+
+TEST(Player, RefreshesComeAtTheModesRateInPhaseWithTheLastOneSeen) {
+    refresh_schedule at_60(60.0);
+    EXPECT_EQ(at_60.period_ns(), 16'666'667);
+    const struct {
+        std::int64_t phase, t, next;
+    } cases[] = {
+        {0, 0, 16'666'667},  // a refresh at t itself is not after it
+        {0, 1, 16'666'667},
+        {0, 16'666'667, 33'333'334},
+        {5'000'000, 4'999'999, 5'000'000},              // just before the phase
+        {5'000'000, -20'000'000, -11'666'667},          // long before it
+        {1'000'000'000, 2'000'000'000, 2'000'000'020},  // in phase with the last vertical blank seen
+    };
+    for (const auto& c : cases) {
+        refresh_schedule r(60.0);
+        r.saw_refresh(c.phase);
+        EXPECT_EQ(r.next_after(c.t), c.next) << c.phase << " " << c.t;
+    }
+    EXPECT_EQ(refresh_schedule(0).period_ns(), 16'666'667) << "a mode that names no rate";
+    EXPECT_EQ(refresh_schedule(144).period_ns(), 6'944'444);
 }
 
 }  // namespace
