@@ -113,6 +113,7 @@ std::int64_t live_backend::next_scanout(std::int64_t now) {
 void live_backend::refresh_window(std::int64_t scanout) {
     last_scanout_ = scanout;
     if (display_.handle_events()) window_closed();
+    if (display_.moved_to_another_display()) refreshes_ = player::refresh_schedule(display_.refresh_hz());
     const player::refresh_outcome r = player_->refresh(scanout);
     next_retrace_ = last_retrace_begun_by(r.heard_show_ns) + 1;
     if (r.picture) display_.set_picture(r.picture->indices.data(), r.picture->palette.data());

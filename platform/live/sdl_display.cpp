@@ -305,6 +305,7 @@ bool sdl_display::handle_events() {
                 switch (e.window.event) {
                     case SDL_WINDOWEVENT_CLOSE: quit = true; break;
                     case SDL_WINDOWEVENT_SIZE_CHANGED: make_textures(); break;
+                    case SDL_WINDOWEVENT_DISPLAY_CHANGED: moved_ = true; break;
                     case SDL_WINDOWEVENT_EXPOSED:
                     case SDL_WINDOWEVENT_SHOWN:
                     case SDL_WINDOWEVENT_RESTORED: redraw_ = true; break;

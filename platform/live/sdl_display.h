@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/live/display_layout.h"
@@ -77,6 +78,9 @@ public:
     // The refresh rate of the display the window is on; 0 when the mode
     // does not say.
     double refresh_hz() const;
+    // True once after the window has moved to another display (whose
+    // refresh rate may differ).
+    bool moved_to_another_display() { return std::exchange(moved_, false); }
     // True when a present waits for the display's vertical blank.
     bool waits_for_vsync() const { return vsync_; }
 
@@ -115,6 +119,7 @@ private:
     void* lost_context_ = nullptr;
     x11_connection_watch watch_;  // while the window is open on X
     bool redraw_ = true;
+    bool moved_ = false;
     bool vsync_ = false;
     std::vector<std::uint32_t> pixels_;  // the picture, 0xAARRGGBB
     std::uint64_t presents_ = 0;
