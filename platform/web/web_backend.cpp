@@ -128,10 +128,14 @@ void web_backend::draw(const player::frame& f) {
 }
 
 void web_backend::note_heard(std::int64_t heard_show_ns) {
+    // A turn taken inside an animation frame looks at the time heard now,
+    // which is before the time that frame reaches the screen.
     const std::int64_t retrace = last_retrace_begun_by(heard_show_ns);
+    if (retrace <= noted_retrace_) return;
     const retrace_status& s = statuses_[static_cast<std::size_t>(std::max<std::int64_t>(retrace, 0)) % statuses_.size()];
-    if (s.retrace == retrace)
-        web_note_status(static_cast<double>(retrace), s.music.position, s.music.pattern, s.music.row);
+    if (s.retrace != retrace) return;
+    noted_retrace_ = retrace;
+    web_note_status(static_cast<double>(retrace), s.music.position, s.music.pattern, s.music.row);
 }
 
 void web_backend::play_out() {

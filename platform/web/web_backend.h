@@ -107,6 +107,7 @@ private:
         music_status music;
     };
     std::array<retrace_status, 128> statuses_{};
+    std::int64_t noted_retrace_ = -1;  // the latest heard retrace the page was told of
     std::array<std::uint8_t, 768> palette_{};
     std::int64_t start_ns_;
     std::int64_t graphics_ns_ = -1, play_ns_ = -1, first_frame_ns_ = -1;

@@ -28,7 +28,7 @@
       this.rate = rate;
       this.reports = []; // { offset: music seconds less arrival seconds, at }
       this.last = null; // the newest word: { music, frame, at }
-      this.underruns = 0;
+      this.dryFrames = 0;
       this.paceStamp = null; // an older timestamp to measure the pace against
       this.paceOk = false;
       this.used = 'none'; // which way the last answer came: 'count' or 'timestamp'
@@ -37,11 +37,12 @@
     }
 
     // The worklet's word, received at performance time `at`: `music` frames
-    // played by the end of context frame `frame`; `underruns` so far.
-    report(music, frame, underruns, at) {
-      if (underruns !== this.underruns) {
+    // played by the end of context frame `frame`; `dryFrames` played
+    // silent for want of music so far.
+    report(music, frame, dryFrames, at) {
+      if (dryFrames !== this.dryFrames) {
         // The music stood still a while: what came before says nothing of now.
-        this.underruns = underruns;
+        this.dryFrames = dryFrames;
         this.reports.length = 0;
       }
       this.reports.push({ offset: music / this.rate - at / 1000, at });

@@ -447,7 +447,7 @@
       node.port.onmessage = (e) => {
         const m = e.data;
         if (m.type !== 'played') return;
-        clock.report(m.music, m.frame, m.underruns, performance.now());
+        clock.report(m.music, m.frame, m.underrunFrames, performance.now());
         audio.played = m.music;
         audio.underruns = m.underruns;
         audio.underrunFrames = m.underrunFrames;
