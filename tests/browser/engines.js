@@ -79,6 +79,7 @@ async function puppeteerEngine(name, launchOptions) {
   const browser = await puppeteer.launch({ ...launchOptions, headless: true, userDataDir: profile });
   return {
     name,
+    pid: browser.process().pid, // the browser's first process, parent of the rest
     async open(url, view = {}) {
       const page = await browser.newPage();
       await page.setViewport({
@@ -170,6 +171,7 @@ async function webkit() {
   const script = (fn) => `return (${fn}).apply(null, arguments);`;
   return {
     name: 'webkit',
+    pid: driverProcess.pid, // the driver, parent of MiniBrowser and its processes
     async open(url, view = {}) {
       // One window, sized as asked (the page's own viewport is what is
       // left inside it).
