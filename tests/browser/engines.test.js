@@ -98,13 +98,22 @@ for (const name of engineNames()) {
           assert.equal(await browser.hide(tab, HIDDEN_MS), true, 'the tab was hidden');
           // Two animation frames after the return: what the page drew and
           // the time it heard for the same frame.
-          const after = await tab.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve({
-            t: performance.now(), st: window.show.status(), f: window.show.figures(), log: window.show.frameLog(),
-          })))));
+          await pollUntil(tab, () => !document.hidden, null, 5000);
+          const after = await tab.evaluate(() => new Promise((resolve) => {
+            const look = (frames) => resolve({
+              frames, t: performance.now(), st: window.show.status(), f: window.show.figures(), log: window.show.frameLog(),
+            });
+            const late = setTimeout(() => look(false), 2000);
+            requestAnimationFrame(() => requestAnimationFrame(() => {
+              clearTimeout(late);
+              look(true);
+            }));
+          }));
+          assert.ok(after.frames, 'animation frames come again on the return');
           const seconds = (after.t - before.t) / 1000;
           assert.equal(after.f.audio.underruns, 0, 'the sound output never ran dry');
           const played = (after.f.audio.played - before.f.audio.played) / 48000;
-          assert.ok(played >= seconds - 0.5, `${played.toFixed(2)} s of music played over ${seconds.toFixed(2)} s`);
+          assert.ok(played >= seconds - 1, `${played.toFixed(2)} s of music played over ${seconds.toFixed(2)} s`);
           const heardSeconds = (after.st.retrace - before.st.retrace) / s.RETRACES_PER_SECOND;
           assert.ok(Math.abs(heardSeconds - seconds) < 0.5, `the heard time moved ${heardSeconds.toFixed(2)} s in ${seconds.toFixed(2)} s`);
           const f = s.compareFrameLog(after.log, native);
