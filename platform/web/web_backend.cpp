@@ -101,17 +101,15 @@ void web_backend::take_turn() {
     const std::int64_t now = host_ns();
     // No animation frame has taken the pictures (a hidden tab has none):
     // the one due now goes on the canvas, those before it are dropped.
-    if (graphics_ && player_->frames().full()) refresh_screen(now);
-    note_heard(player_->heard_show_ns(now));
+    note_heard(graphics_ && player_->frames().full() ? refresh_screen(now) : player_->heard_show_ns(now));
 }
 
 void web_backend::animation_frame(std::int64_t scanout_ns) {
     if (!player_) return;
-    if (graphics_) refresh_screen(scanout_ns);
-    note_heard(player_->heard_show_ns(scanout_ns));
+    note_heard(graphics_ ? refresh_screen(scanout_ns) : player_->heard_show_ns(scanout_ns));
 }
 
-void web_backend::refresh_screen(std::int64_t scanout_ns) {
+std::int64_t web_backend::refresh_screen(std::int64_t scanout_ns) {
     const player::refresh_outcome r = player_->refresh(scanout_ns);
     if (r.picture) {
         draw(*r.picture);
@@ -119,6 +117,7 @@ void web_backend::refresh_screen(std::int64_t scanout_ns) {
         if (first_frame_ns_ < 0 && play_ns_ >= 0) first_frame_ns_ = host_ns();
     }
     log_.refresh(scanout_ns, r);
+    return r.heard_show_ns;
 }
 
 void web_backend::draw(const player::frame& f) {

@@ -82,7 +82,8 @@ private:
     void music_ready(const std::int16_t* samples, std::size_t frames);
     // The show is far enough ahead: waits for the page's next turn.
     void take_turn();
-    void refresh_screen(std::int64_t scanout_ns);
+    // Returns the show time heard then, which the picture is for.
+    std::int64_t refresh_screen(std::int64_t scanout_ns);
     void draw(const player::frame& f);
     void note_heard(std::int64_t heard_show_ns);
     void start_sound();

@@ -82,3 +82,21 @@ test('the heard clock says nothing before the worklet\'s first word', () => {
   const clock = new HeardClock(RATE);
   assert.equal(clock.heard(1000, null, 1000, LATENCY), -1);
 });
+
+test('the heard clock never goes back for a later moment, as it goes from the timestamp to the count and back', () => {
+  const clock = new HeardClock(RATE);
+  let previous = -1;
+  for (let k = 0, P = START_MS; P < 3000; ++k, P += 10) {
+    if (k % 2 === 0) {
+      const music = ((P + LATENCY * 1000 - START_MS) / 1000) * RATE;
+      clock.report(music, music + CONTEXT_AT_START, 0, P);
+    }
+    // A timestamp 80 ms ahead of the count (within what is trusted) every
+    // other look, and none in between.
+    const ts = k % 4 < 2 ? { contextTime: (P - START_MS + 80) / 1000 + CONTEXT_AT_START / RATE, performanceTime: P } : null;
+    const answer = clock.heard(P + 16, ts, P, LATENCY);
+    if (P > START_MS + 100) assert.ok(answer >= previous, `at ${P} ms: ${answer} after ${previous}`);
+    previous = answer;
+  }
+  assert.ok(clock.timestampAnswers > 0 && clock.countAnswers > 0, 'both ways were taken');
+});

@@ -33,6 +33,7 @@
       this.paceOk = false;
       this.used = 'none'; // which way the last answer came: 'count' or 'timestamp'
       this.timestampAnswers = 0;
+      this.latest = { at: -Infinity, frames: 0 }; // the answer for the latest moment asked about
       this.countAnswers = 0;
     }
 
@@ -95,7 +96,13 @@
       }
       if (this.used === 'timestamp') ++this.timestampAnswers;
       else ++this.countAnswers;
-      return Math.max(0, answer);
+      // Going from one way to the other never takes the music back.
+      answer = Math.max(0, answer);
+      if (atMs >= this.latest.at) {
+        answer = Math.max(answer, this.latest.frames);
+        this.latest = { at: atMs, frames: answer };
+      }
+      return answer;
     }
   }
 
