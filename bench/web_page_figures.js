@@ -10,8 +10,9 @@
 //     the page's timing log;
 //   - underruns of the sound output with the tab hidden behind another
 //     for --hidden seconds (60 by default; chromium and firefox), the music
-//     played meanwhile, and how far the picture is from the heard time
-//     right after the tab's return.
+//     played meanwhile, and whether the picture right after the tab's
+//     return is the one of the heard time (show-capture's fingerprints show
+//     nothing new between the retrace drawn and the one heard).
 //
 //   node bench/web_page_figures.js [--seconds S] [--hidden S] [--engines chromium,firefox,webkit]
 //
@@ -101,7 +102,7 @@ const pageState = () => ({
   log: window.show.timingLog(), note: document.getElementById('note').textContent,
 });
 
-async function showFigures(engine, url) {
+async function showFigures(engine, url, native) {
   const tab = await engine.open(url + 'show/');
   for (let i = 0; i < 200 && (await tab.evaluate(() => document.getElementById('start').disabled)); ++i) await sleep(100);
   await tab.click('#start');
@@ -123,11 +124,15 @@ async function showFigures(engine, url) {
       t: performance.now(), f: window.show.figures(), st: window.show.status(), log: window.show.frameLog(),
     })))));
     const lines = after.log.trim().split('\n');
+    const drawn = Number(lines[lines.length - 1].split('\t')[0]);
+    const hash = (r) => (native.get(r) || '').split('\t')[1];
+    let due = drawn <= after.st.retrace;
+    for (let r = drawn + 1; due && r <= after.st.retrace; ++r) due = hash(r) === hash(drawn);
     out.hidden = {
       underruns: after.f.audio.underruns - before.f.audio.underruns,
       playedSeconds: (after.f.audio.played - before.f.audio.played) / after.f.audio.rate,
       wallSeconds: (after.t - before.t) / 1000,
-      pictureBehindHeardMs: (after.st.retrace - Number(lines[lines.length - 1].split('\t')[0])) * RETRACE_MS,
+      pictureDue: due,
     };
   }
   await tab.close();
@@ -149,6 +154,7 @@ async function bareFigures(engine, url) {
   fs.symlinkSync(support.webOut, path.join(root, 'show'));
   fs.symlinkSync(path.join(__dirname, 'bare_page'), path.join(root, 'bare'));
   const server = await support.startServer(root);
+  const native = support.nativeHashes(support.webOut);
   const load = fs.readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
   console.log(`web page figures: ${seconds} s of CPU each, hidden ${hiddenSeconds} s; ${os.cpus().length} cores, load average before ${load}`);
   const rows = [];
@@ -157,7 +163,7 @@ async function bareFigures(engine, url) {
       // Chromium with hidden tabs held back as a visitor's browser holds them.
       const engine = await engines[name]({ sound: true, throttled: true });
       try {
-        const show = await showFigures(engine, server.url);
+        const show = await showFigures(engine, server.url, native);
         const bare = await bareFigures(engine, server.url);
         rows.push({ name, show, bare });
         const h = show.hidden;
@@ -166,7 +172,7 @@ async function bareFigures(engine, url) {
           `lateness p50 ${show.lateP50.toFixed(1)} ms, p99 ${show.lateP99.toFixed(1)} ms; underruns ${show.underruns}; ` +
           `heard by ${JSON.stringify(show.heardBy)}; ${show.note}` +
           (h ? `; hidden ${h.wallSeconds.toFixed(1)} s: underruns ${h.underruns}, music played ${h.playedSeconds.toFixed(1)} s, ` +
-            `picture ${h.pictureBehindHeardMs.toFixed(0)} ms behind the heard time on return` : '; hidden: not measured'));
+            `the picture on return ${h.pictureDue ? 'is' : 'is NOT'} the one of the heard time` : '; hidden: not measured'));
       } finally {
         await engine.close();
       }
@@ -176,13 +182,13 @@ async function bareFigures(engine, url) {
     fs.rmSync(root, { recursive: true, force: true });
   }
   console.log('\n| engine | show page CPU | bare page CPU | pictures/s show / bare | lateness p50 / p99 | underruns | hidden ' +
-    `${hiddenSeconds} s: underruns, music played |`);
+    `${hiddenSeconds} s: underruns, music played, picture on return |`);
   console.log('|---|---|---|---|---|---|---|');
   for (const r of rows) {
     const h = r.show.hidden;
     console.log(`| ${r.name} | ${r.show.cpu.percent.toFixed(1)}% | ${r.bare.cpu.percent.toFixed(1)}% | ` +
       `${r.show.pictures.toFixed(1)} / ${r.bare.pictures.toFixed(1)} | ${r.show.lateP50.toFixed(1)} / ${r.show.lateP99.toFixed(1)} ms | ` +
-      `${r.show.underruns} | ${h ? `${h.underruns}, ${h.playedSeconds.toFixed(1)} s of ${h.wallSeconds.toFixed(1)} s` : '—'} |`);
+      `${r.show.underruns} | ${h ? `${h.underruns}, ${h.playedSeconds.toFixed(1)} s of ${h.wallSeconds.toFixed(1)} s, ${h.pictureDue ? 'at the heard time' : 'NOT at the heard time'}` : '—'} |`);
   }
   console.log(`load average after: ${fs.readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);
 })().catch((e) => {
