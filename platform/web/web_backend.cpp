@@ -127,6 +127,11 @@ void web_backend::draw(const player::frame& f) {
 }
 
 void web_backend::note_heard(std::int64_t heard_show_ns) {
+    // The scene order's calls, as they are heard.
+    while (!calls_.empty() && calls_.front().time_ns <= heard_show_ns) {
+        web_note_call(calls_.front().number, calls_.front().begin ? 1 : 0);
+        calls_.pop_front();
+    }
     // A turn taken inside an animation frame looks at the time heard now,
     // which is before the time that frame reaches the screen.
     const std::int64_t retrace = last_retrace_begun_by(heard_show_ns);
@@ -152,6 +157,7 @@ void web_backend::play_out() {
         player_->picture_on_screen(host_ns());
     }
     log_.refresh(host_ns(), r);
+    flush_calls();
 }
 
 // ---------------------------------------------------------------- display
@@ -258,7 +264,17 @@ void web_backend::console_err(const std::string& text) { web_console(2, text.dat
 
 void web_backend::trace_scene(int number, const char* name, bool begin) {
     virtual_backend::trace_scene(number, name, begin);
-    web_note_call(number, begin ? 1 : 0);
+    // The show is ahead of what is heard: the page hears of the call when
+    // its moment is heard.
+    if (player_)
+        calls_.push_back({now_ns(), number, begin});
+    else
+        web_note_call(number, begin ? 1 : 0);
+}
+
+void web_backend::flush_calls() {
+    for (const scene_call& c : calls_) web_note_call(c.number, c.begin ? 1 : 0);
+    calls_.clear();
 }
 
 // ---------------------------------------------------------------- the end
@@ -275,6 +291,7 @@ void web_backend::finish() {
         play_out();
         log_.summarise(*player_);
     }
+    flush_calls();
     player_.reset();
     web_sink_ = nullptr;
     sink_.reset();

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -88,6 +89,8 @@ private:
     void note_heard(std::int64_t heard_show_ns);
     void start_sound();
     void play_out();
+    // Tells the page of every call not yet told.
+    void flush_calls();
     static std::int64_t host_ns();
 
     web_settings settings_;
@@ -109,6 +112,14 @@ private:
     };
     std::array<retrace_status, 128> statuses_{};
     std::int64_t noted_retrace_ = -1;  // the latest heard retrace the page was told of
+    // Calls of the scene order the show has made and the page has not yet
+    // heard, with the show time of each.
+    struct scene_call {
+        std::int64_t time_ns;
+        int number;
+        bool begin;
+    };
+    std::deque<scene_call> calls_;
     std::array<std::uint8_t, 768> palette_{};
     std::int64_t start_ns_;
     std::int64_t graphics_ns_ = -1, play_ns_ = -1, first_frame_ns_ = -1;
