@@ -79,7 +79,10 @@ test('the whole show plays to its end, silent, with the still picture as native 
     const f = s.compareFrameLog(await page.evaluate(() => window.show.frameLog()), native);
     assert.deepEqual(f.differing.slice(0, 5), [], `${f.differing.length} of ${f.lines} pictures differ from show-capture's`);
     assert.ok(f.ascending, 'each picture drawn is of a later retrace than the one before');
-    assert.equal(f.retraces[f.retraces.length - 1], Math.max(...native.keys()), 'the last picture drawn is the show\'s last');
+    // (Pictures are handed over only when they change: the last drawn is
+    // the last change, shown to the end.)
+    const hash = (r) => native.get(r).split('\t')[1];
+    assert.equal(hash(f.retraces[f.retraces.length - 1]), hash(Math.max(...native.keys())), 'the last picture drawn is the show\'s last');
     // The timing log: a line for each animation frame, the picture on
     // screen never going back, and the player's summary.
     const log = await page.evaluate(() => window.show.timingLog());
