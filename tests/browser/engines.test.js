@@ -196,8 +196,10 @@ for (const name of engineNames()) {
         await tab.click('#start');
         await pollUntil(tab, () => document.getElementById('text').textContent.includes('Sound device'), null, 20000);
         for (const k of c.keys) await tab.press(k);
+        // The note says what the sound came to (while the browser takes its
+        // time, it says the page waits).
         await pollUntil(tab, () => window.show.status().state !== 'menu'
-          && document.getElementById('note').textContent !== '', null, 10000);
+          && /^(Sound|Silent)/.test(document.getElementById('note').textContent), null, 20000);
         const st = await status(tab);
         assert.equal(st.state, 'running');
         assert.equal(await tab.evaluate(() => window.show.consoleText()), c.console);
