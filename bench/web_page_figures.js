@@ -1,33 +1,43 @@
-// Plays the whole show on the page in chromium and prints its figures:
-// CPU time of chromium's processes over the show (by process type, from
-// /proc), time from the click on Start to the first frame with the music
-// playing, bytes transferred to start, underruns of the sound output, and
-// the page's timing log (written to a file for live_timing_figures.py).
+// The page's figures in each browser engine, side by side in one run:
+//   - CPU time of all the browser's processes over the same stretch
+//     (--seconds, 40 by default) for the show's page, playing with sound
+//     from its Start, and for a bare page that draws a new 320x200 picture
+//     scaled to 1280x880 at every animation frame (bench/bare_page/: the
+//     floor of any such page);
+//   - pictures drawn a second, and the lateness of each picture against
+//     the heard music (the heard time as the animation frame reaches the
+//     screen less the start of the picture's retrace), p50 and p99, from
+//     the page's timing log;
+//   - underruns of the sound output with the tab hidden behind another
+//     for --hidden seconds (60 by default; chromium and firefox), the music
+//     played meanwhile, and whether the picture right after the tab's
+//     return is the one of the heard time (show-capture's fingerprints show
+//     nothing new between the retrace drawn and the one heard).
 //
-//   node bench/web_page_figures.js [--windowed] [--query Q] [--log FILE] [--screenshot FILE]
+//   node bench/web_page_figures.js [--seconds S] [--hidden S] [--engines chromium,firefox,webkit]
 //
-// Needs tests/browser's packages (npm ci there) and build-web/ (scripts/web.sh build).
-// --windowed runs chromium with a window (under Xvfb, DISPLAY set) and its
-// sound going to the default PulseAudio sink.
+// Needs build-web/ (scripts/web.sh build), tests/browser's packages (npm ci
+// there), and for WebKitGTK Xvfb; the sound goes to the default PulseAudio
+// sink (web_page_figures.sh gives it a null sink of its own).
 'use strict';
 const fs = require('node:fs');
+const os = require('node:os');
 const path = require('node:path');
 const support = require('../tests/browser/support');
+const { engines } = require('../tests/browser/engines');
 
 const args = process.argv.slice(2);
 const option = (name, fallback) => {
   const i = args.indexOf(name);
   return i >= 0 ? args[i + 1] : fallback;
 };
-const windowed = args.includes('--windowed');
-const query = option('--query', '');
-const logFile = option('--log', null);
-const screenshot = option('--screenshot', null);
-// Stop after this many seconds of the show instead of at its end (for a
-// quick look; the figures are for the whole show).
-const seconds = Number(option('--seconds', 0));
+const seconds = Number(option('--seconds', 40));
+const hiddenSeconds = Number(option('--hidden', 60));
+const wanted = option('--engines', 'chromium,firefox,webkit').split(',');
 
 const CLOCK_TICKS = 100; // USER_HZ on Linux
+const RETRACE_MS = 14368000000 / 1007 / 1e6;
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 function processTree(root) {
   const children = new Map();
@@ -49,124 +59,138 @@ function processTree(root) {
   return all;
 }
 
-function kindOf(pid) {
-  try {
-    // Chromium rewrites the titles of its children: arguments may be
-    // joined by spaces.
-    const cmd = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').split(/[\0 ]/);
-    const type = (cmd.find((a) => a.startsWith('--type=')) || '--type=browser').slice(7);
-    const sub = cmd.find((a) => a.startsWith('--utility-sub-type='));
-    return sub ? `${type}:${sub.slice(19).replace(/\.mojom\..*/, '')}` : type;
-  } catch (e) {
-    return null;
-  }
-}
-
-function cpuSeconds(pid) {
-  try {
-    const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
-    const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-    return (Number(f[11]) + Number(f[12])) / CLOCK_TICKS; // utime + stime
-  } catch (e) {
-    return null;
-  }
-}
-
-// CPU seconds per process kind; processes are remembered by pid so that
-// those that end before the second look still count up to the first.
-function cpuByKind(root) {
+// CPU seconds (user + system) of each process under root, by pid.
+function cpuByPid(root) {
   const out = new Map();
   for (const pid of processTree(root)) {
-    const kind = kindOf(pid);
-    const cpu = cpuSeconds(pid);
-    if (kind !== null && cpu !== null) out.set(pid, { kind, cpu });
+    try {
+      const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+      const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      out.set(pid, (Number(f[11]) + Number(f[12])) / CLOCK_TICKS);
+    } catch (e) { /* gone */ }
   }
   return out;
 }
 
-(async () => {
-  const server = await support.startServer(support.webOut);
-  const puppeteer = require(require.resolve('puppeteer-core', { paths: [path.join(__dirname, '..', 'tests', 'browser')] }));
-  const profile = fs.mkdtempSync(path.join(require('node:os').tmpdir(), 'show-chromium-'));
-  // Chromium's own autoplay policy: the click on Start lets the sound play.
-  const browser = await puppeteer.launch({
-    executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: !windowed, userDataDir: profile,
-    defaultViewport: windowed ? null : { width: Number(process.env.VW || 1280), height: Number(process.env.VH || 960) },
-    args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update',
-      '--disable-sync', '--window-size=1280,1000', '--window-position=0,0'],
-  });
-
-  const page = await browser.newPage();
-  const errors = [];
-  page.on('console', (m) => m.type() === 'error' && errors.push(m.text()));
-  page.on('pageerror', (e) => errors.push(String(e)));
-  const cdp = await page.createCDPSession();
-  await cdp.send('Network.enable');
-  await cdp.send('Network.setCacheDisabled', { cacheDisabled: true });
-  let bytes = 0;
-  const files = [];
-  const urls = new Map();
-  cdp.on('Network.responseReceived', (e) => urls.set(e.requestId, e.response.url));
-  cdp.on('Network.loadingFinished', (e) => {
-    bytes += e.encodedDataLength;
-    files.push([urls.get(e.requestId), e.encodedDataLength]);
-  });
-
-  await page.goto(server.url + (query ? '?' + query : ''), { waitUntil: 'load' });
-  await page.waitForSelector('#start:not([disabled])');
-  const browserPid = browser.process().pid;
-  const before = cpuByKind(browserPid);
+// CPU seconds of all the browser's processes while `during` runs, and the
+// wall time it took.
+async function measureCpu(root, during) {
+  const before = cpuByPid(root);
   const t0 = Date.now();
-  await page.click('#start'); // a real click: the browser lets the sound play
-  await page.waitForFunction(() => window.show.figures().clickToFirstFrameMs !== null, { timeout: 60000 });
-  const startBytes = bytes;
-  const startFiles = files.slice();
-  if (screenshot) {
-    // In the first zoom banner, its trails well grown.
-    await support.pollUntil(page, () => window.show.status().call >= 7, null, 60000);
-    await new Promise((r) => setTimeout(r, 4000));
-    await page.screenshot({ path: screenshot });
-  }
-  if (seconds > 0) await new Promise((r) => setTimeout(r, seconds * 1000));
-  else await support.waitForState(page, ['ended', 'failed'], 400000);
+  await during();
   const wall = (Date.now() - t0) / 1000;
-  const after = cpuByKind(browserPid);
-  const result = await page.evaluate(() => ({ status: window.show.status(), figures: window.show.figures(), log: window.show.timingLog() }));
+  let cpu = 0;
+  for (const [pid, c] of cpuByPid(root)) cpu += c - (before.get(pid) || 0);
+  return { cpu, wall, percent: (100 * cpu) / wall };
+}
 
-  const kinds = new Map();
-  for (const [pid, a] of after) {
-    const b = before.get(pid);
-    const used = a.cpu - (b && b.kind === a.kind ? b.cpu : 0);
-    kinds.set(a.kind, (kinds.get(a.kind) || 0) + used);
-  }
-  for (const [pid, b] of before) {
-    if (!after.has(pid)) kinds.set(b.kind + ' (ended)', (kinds.get(b.kind + ' (ended)') || 0) + 0);
-  }
+function percentile(values, p) {
+  if (values.length === 0) return NaN;
+  const s = [...values].sort((a, b) => a - b);
+  return s[Math.min(s.length - 1, Math.max(0, Math.ceil((p / 100) * s.length) - 1))];
+}
 
-  console.log(`page: ${windowed ? 'windowed chromium (Xvfb, PulseAudio)' : 'headless chromium'}, ${query || 'no query'}; ` +
-    `show ${result.status.state} after ${wall.toFixed(1)} s of wall time`);
-  let total = 0;
-  for (const [kind, cpu] of [...kinds].sort((a, b) => b[1] - a[1])) {
-    total += cpu;
-    console.log(`cpu: ${kind.padEnd(24)} ${cpu.toFixed(2)} s = ${((100 * cpu) / wall).toFixed(1)}% of one core`);
-  }
-  console.log(`cpu: all chromium processes      ${total.toFixed(2)} s = ${((100 * total) / wall).toFixed(1)}% of one core`);
-  console.log(`start: click to the first frame with the music playing: ${result.figures.clickToFirstFrameMs.toFixed(0)} ms`);
-  console.log(`start: bytes transferred (encoded, cache off) to the first frame: ${startBytes} ` +
-    `(${startFiles.map(([u, n]) => `${path.basename(new URL(u).pathname) || 'index'} ${n}`).join(', ')})`);
-  const a = result.figures.audio;
-  if (a) {
-    console.log(`audio: ${a.rate} Hz, ${a.sentFrames} frames sent, ${a.played} played, underruns ${a.underruns} ` +
-      `(${a.underrunFrames} frames), output latency ${a.outputLatencyMs.toFixed(1)} ms, base latency ${a.baseLatencyMs.toFixed(1)} ms`);
-  } else {
-    console.log('audio: silent');
-  }
-  console.log(`console errors: ${errors.length}${errors.length ? ': ' + errors.join(' | ') : ''}`);
-  if (logFile && result.log) fs.writeFileSync(logFile, result.log);
+// The pictures put on screen in the timing log's lines after the first
+// `from`: their lateness against the heard music, in ms.
+function lateness(log, from) {
+  const lines = (log || '').split('\n').slice(from).filter((l) => l.startsWith('F '));
+  return lines.map((l) => l.split(' ').map(Number)).filter((f) => f[4] === 1).map((f) => f[2] - f[3] * RETRACE_MS);
+}
 
-  await browser.close();
-  fs.rmSync(profile, { recursive: true, force: true });
-  server.stop();
+const pageState = () => ({
+  st: window.show.status(), f: window.show.figures(), frames: window.show.frameLog().split('\n').length - 1,
+  log: window.show.timingLog(), note: document.getElementById('note').textContent,
+});
+
+async function showFigures(engine, url, native) {
+  const tab = await engine.open(url + 'show/');
+  for (let i = 0; i < 200 && (await tab.evaluate(() => document.getElementById('start').disabled)); ++i) await sleep(100);
+  await tab.click('#start');
+  for (let i = 0; i < 600 && (await tab.evaluate(() => window.show.status().call < 3)); ++i) await sleep(100);
+  await sleep(2000);
+  const a = await tab.evaluate(pageState);
+  const m = await measureCpu(engine.pid, () => sleep(seconds * 1000));
+  const b = await tab.evaluate(pageState);
+  const late = lateness(b.log, (a.log || '').split('\n').length - 1);
+  const out = {
+    cpu: m, note: b.note, pictures: (b.frames - a.frames) / m.wall,
+    lateP50: percentile(late, 50), lateP99: percentile(late, 99), underruns: b.f.audio ? b.f.audio.underruns : null,
+    heardBy: b.f.audio && b.f.audio.heardBy,
+  };
+  if (engine.hide && hiddenSeconds > 0 && b.f.audio) {
+    const before = await tab.evaluate(() => ({ t: performance.now(), f: window.show.figures() }));
+    await engine.hide(tab, hiddenSeconds * 1000);
+    const after = await tab.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve({
+      t: performance.now(), f: window.show.figures(), st: window.show.status(), log: window.show.frameLog(),
+    })))));
+    const lines = after.log.trim().split('\n');
+    const drawn = Number(lines[lines.length - 1].split('\t')[0]);
+    const hash = (r) => (native.get(r) || '').split('\t')[1];
+    let due = drawn <= after.st.retrace;
+    for (let r = drawn + 1; due && r <= after.st.retrace; ++r) due = hash(r) === hash(drawn);
+    out.hidden = {
+      underruns: after.f.audio.underruns - before.f.audio.underruns,
+      playedSeconds: (after.f.audio.played - before.f.audio.played) / after.f.audio.rate,
+      wallSeconds: (after.t - before.t) / 1000,
+      pictureDue: due,
+    };
+  }
+  await tab.close();
+  return out;
+}
+
+async function bareFigures(engine, url) {
+  const tab = await engine.open(url + 'bare/');
+  await sleep(2000);
+  const a = await tab.evaluate(() => window.bare.frames());
+  const m = await measureCpu(engine.pid, () => sleep(seconds * 1000));
+  const b = await tab.evaluate(() => window.bare.frames());
+  await tab.close();
+  return { cpu: m, pictures: (b - a) / m.wall };
+}
+
+(async () => {
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'show-bench-site-'));
+  fs.symlinkSync(support.webOut, path.join(root, 'show'));
+  fs.symlinkSync(path.join(__dirname, 'bare_page'), path.join(root, 'bare'));
+  const server = await support.startServer(root);
+  const native = support.nativeHashes(support.webOut);
+  const load = fs.readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
+  console.log(`web page figures: ${seconds} s of CPU each, hidden ${hiddenSeconds} s; ${os.cpus().length} cores, load average before ${load}`);
+  const rows = [];
+  try {
+    for (const name of wanted) {
+      // Chromium with hidden tabs held back as a visitor's browser holds them.
+      const engine = await engines[name]({ sound: true, throttled: true });
+      try {
+        const show = await showFigures(engine, server.url, native);
+        const bare = await bareFigures(engine, server.url);
+        rows.push({ name, show, bare });
+        const h = show.hidden;
+        console.log(`${name}: show page ${show.cpu.percent.toFixed(1)}% of one core (${show.pictures.toFixed(1)} pictures/s), ` +
+          `bare page ${bare.cpu.percent.toFixed(1)}% (${bare.pictures.toFixed(1)} pictures/s); ` +
+          `lateness p50 ${show.lateP50.toFixed(1)} ms, p99 ${show.lateP99.toFixed(1)} ms; underruns ${show.underruns}; ` +
+          `heard by ${JSON.stringify(show.heardBy)}; ${show.note}` +
+          (h ? `; hidden ${h.wallSeconds.toFixed(1)} s: underruns ${h.underruns}, music played ${h.playedSeconds.toFixed(1)} s, ` +
+            `the picture on return ${h.pictureDue ? 'is' : 'is NOT'} the one of the heard time` : '; hidden: not measured'));
+      } finally {
+        await engine.close();
+      }
+    }
+  } finally {
+    server.stop();
+    fs.rmSync(root, { recursive: true, force: true });
+  }
+  console.log('\n| engine | show page CPU | bare page CPU | pictures/s show / bare | lateness p50 / p99 | underruns | hidden ' +
+    `${hiddenSeconds} s: underruns, music played, picture on return |`);
+  console.log('|---|---|---|---|---|---|---|');
+  for (const r of rows) {
+    const h = r.show.hidden;
+    console.log(`| ${r.name} | ${r.show.cpu.percent.toFixed(1)}% | ${r.bare.cpu.percent.toFixed(1)}% | ` +
+      `${r.show.pictures.toFixed(1)} / ${r.bare.pictures.toFixed(1)} | ${r.show.lateP50.toFixed(1)} / ${r.show.lateP99.toFixed(1)} ms | ` +
+      `${r.show.underruns} | ${h ? `${h.underruns}, ${h.playedSeconds.toFixed(1)} s of ${h.wallSeconds.toFixed(1)} s, ${h.pictureDue ? 'at the heard time' : 'NOT at the heard time'}` : '—'} |`);
+  }
+  console.log(`load average after: ${fs.readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);
 })().catch((e) => {
   console.error(e);
   process.exit(1);

@@ -37,5 +37,9 @@ echo "== 4. the page in three browser engines (Debian's chromium and firefox-esr
 # The page was built into build-web/ with the step before; the tests
 # compare it with the native build.
 (cd tests/browser && npm ci --no-audit --no-fund --loglevel=error)
+# The browsers play into a null sink of a PulseAudio server of their own.
+start_null_sound
+trap stop_null_sound EXIT
 SHOW_WEB_OUT="$PWD/build-web" SHOW_NATIVE_BIN="$PWD/build/bin" \
   node --test --test-concurrency=1 tests/browser/*.test.js
+stop_null_sound

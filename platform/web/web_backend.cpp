@@ -1,6 +1,13 @@
 #include "platform/web/web_backend.h"
 
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "platform/frame_hash.h"
 #include "platform/vga_state.h"
+#include "platform/vga_timing.h"
+#include "platform/player/clock_sound_sink.h"
 #include "platform/web/web_imports.h"
 #include "platform/web/web_menu_screen.h"
 
@@ -9,91 +16,164 @@ namespace platform::web {
 namespace {
 // The name the menu gives the page's one sound output.
 constexpr const char* web_audio_device = "Web Audio";
-}  // namespace
+// The show's clock never stops a run on the page: a song that could hang
+// is refused at load instead.
+constexpr double page_max_seconds = 1e8;
+// Should the output stop taking music at the end, the page still ends.
+constexpr std::int64_t play_out_limit_ns = 2 * page_margin_ns + 2'000'000'000LL;
 
-// No spin margin: the page's sleep itself returns at the moment asked for.
-web_backend::web_backend(web_settings settings)
-    : settings_(std::move(settings)),
-      retraces_(clock_, 0),
-      pacer_(clock_, settings_.pace),
-      log_(settings_.timing_log),
-      start_ns_(clock_.now_ns()) {
-    log_.start(start_ns_);
+web_backend* the_backend = nullptr;
+
+virtual_options show_clock_options(const web_settings& s) {
+    virtual_options o;
+    o.pace = s.pace;
+    o.max_seconds = page_max_seconds;
+    return o;
 }
 
-web_backend::~web_backend() { finish(); }
+std::size_t margin_frames(int rate) {
+    return static_cast<std::size_t>(page_margin_ns * static_cast<std::int64_t>(rate) / 1'000'000'000LL);
+}
+}  // namespace
+
+web_backend* web_backend::current() { return the_backend; }
+
+std::int64_t web_backend::host_ns() { return static_cast<std::int64_t>(std::llround(web_now_ms() * 1e6)); }
+
+web_backend::web_backend(web_settings settings)
+    : virtual_backend(show_clock_options(settings)),
+      settings_(std::move(settings)),
+      log_(settings_.timing_log),
+      start_ns_(host_ns()) {
+    log_.start(start_ns_);
+    on_frame = [this](std::int64_t retrace) { frame_ready(retrace); };
+    on_audio = [this](const std::int16_t* samples, std::size_t frames) { music_ready(samples, frames); };
+    the_backend = this;
+}
+
+web_backend::~web_backend() {
+    finish();
+    if (the_backend == this) the_backend = nullptr;
+}
+
+// ---------------------------------------------------------------- what the show hands over
+
+void web_backend::frame_ready(std::int64_t retrace) {
+    if (const std::optional<music_status> m = music_at_frame())
+        statuses_[static_cast<std::size_t>(retrace) % statuses_.size()] = {retrace, *m};
+    if (!player_) return;
+    palette_rgb8(palette_.data());
+    while (player_->frames().full()) take_turn();
+    player_->frames().offer(retrace, frame_buffer.data(), palette_.data());
+}
+
+void web_backend::music_ready(const std::int16_t* samples, std::size_t frames) {
+    if (!player_) return;
+    player::sound_sink& sound = player_->sound();
+    const auto channels = static_cast<std::size_t>(sound.channels());
+    while (frames > 0) {
+        const std::size_t room = sound.room(host_ns());
+        if (room == 0) {
+            take_turn();
+            continue;
+        }
+        const std::size_t n = std::min(room, frames);
+        sound.write(samples, n);
+        samples += n * channels;
+        frames -= n;
+    }
+}
+
+// ---------------------------------------------------------------- the player
+
+void web_backend::start_sound() {
+    player_->sound().start(host_ns());
+    play_ns_ = host_ns();
+}
+
+void web_backend::take_turn() {
+    // The show is a margin ahead: what it wrote first can be heard now.
+    if (!player_->sound().started()) start_sound();
+    if (web_sink_) web_sink_->flush();
+    ++turns_;
+    web_wait_turn();
+    if (!player_) return;
+    const std::int64_t now = host_ns();
+    // No animation frame has taken the pictures (a hidden tab has none):
+    // the one due now goes on the canvas, those before it are dropped.
+    note_heard(graphics_ && player_->frames().full() ? refresh_screen(now) : player_->heard_show_ns(now));
+}
+
+void web_backend::animation_frame(std::int64_t scanout_ns) {
+    if (!player_) return;
+    note_heard(graphics_ ? refresh_screen(scanout_ns) : player_->heard_show_ns(scanout_ns));
+}
+
+std::int64_t web_backend::refresh_screen(std::int64_t scanout_ns) {
+    const player::refresh_outcome r = player_->refresh(scanout_ns);
+    if (r.picture) {
+        draw(*r.picture);
+        player_->picture_on_screen(scanout_ns);
+        if (first_frame_ns_ < 0 && play_ns_ >= 0) first_frame_ns_ = host_ns();
+    }
+    log_.refresh(scanout_ns, r);
+    return r.heard_show_ns;
+}
+
+void web_backend::draw(const player::frame& f) {
+    const std::string line = frame_hash_line(f.retrace, frame_hash(f.indices.data(), f.palette.data()));
+    web_draw(static_cast<double>(f.retrace), f.indices.data(), f.palette.data(), line.c_str());
+    ++drawn_;
+}
+
+void web_backend::note_heard(std::int64_t heard_show_ns) {
+    // The scene order's calls, as they are heard.
+    while (!calls_.empty() && calls_.front().time_ns <= heard_show_ns) {
+        web_note_call(calls_.front().number, calls_.front().begin ? 1 : 0);
+        calls_.pop_front();
+    }
+    // A turn taken inside an animation frame looks at the time heard now,
+    // which is before the time that frame reaches the screen.
+    const std::int64_t retrace = last_retrace_begun_by(heard_show_ns);
+    if (retrace <= noted_retrace_) return;
+    const retrace_status& s = statuses_[static_cast<std::size_t>(std::max<std::int64_t>(retrace, 0)) % statuses_.size()];
+    if (s.retrace != retrace) return;
+    noted_retrace_ = retrace;
+    web_note_status(static_cast<double>(retrace), s.music.position, s.music.pattern, s.music.row);
+}
+
+void web_backend::play_out() {
+    if (!player_) return;
+    player::sound_sink& sound = player_->sound();
+    sound.end();
+    if (!sound.started()) start_sound();
+    const std::int64_t give_up = host_ns() + play_out_limit_ns;
+    while (sound.heard_ns(host_ns()) < sound.written_ns() && host_ns() < give_up) take_turn();
+    if (!graphics_ || !player_ || player_->frames().size() == 0) return;
+    // The show's last picture stays on the canvas.
+    const player::refresh_outcome r = player_->last_refresh(host_ns());
+    if (r.picture) {
+        draw(*r.picture);
+        player_->picture_on_screen(host_ns());
+    }
+    log_.refresh(host_ns(), r);
+    flush_calls();
+}
 
 // ---------------------------------------------------------------- display
 
 void web_backend::set_graphics_mode() {
+    virtual_backend::set_graphics_mode();
     web_graphics_mode(1);
     graphics_ = true;
-    retraces_.restart();
-    present(0);  // black from retrace 0
-    if (graphics_ns_ < 0) graphics_ns_ = clock_.now_ns();
+    if (graphics_ns_ < 0) graphics_ns_ = host_ns();
 }
 
 void web_backend::set_text_mode() {
+    virtual_backend::set_text_mode();
+    if (graphics_) play_out();
     web_graphics_mode(0);
     graphics_ = false;
-}
-
-void web_backend::present(std::int64_t retrace) {
-    last_shown_retrace_ = retrace;
-    if (!graphics_) return;
-    palette_rgb8(palette_.data());
-    web_present(static_cast<double>(retrace), frame_buffer.data(), palette_.data());
-    ++presents_;
-    if (play_ns_ >= 0 && first_frame_ns_ < 0) first_frame_ns_ = clock_.now_ns();
-}
-
-void web_backend::present_if_due() {
-    const std::int64_t retrace = retraces_.retrace_at(clock_.now_ns());
-    if (retrace > last_shown_retrace_) present(retrace);
-}
-
-void web_backend::wait_retrace() {
-    pacer_.note_retrace_wait();
-    audio_.pump(clock_.now_ns());
-    const live::retrace_wait w = retraces_.wait();
-    log_.retrace(w.retrace, w.start_ns, w.returned_ns);
-    // What the show drew before the wait is on screen from this retrace on.
-    present(w.retrace);
-}
-
-// ---------------------------------------------------------------- music clock
-
-void web_backend::sleep_showing_frames(std::int64_t t) {
-    // What was just drawn goes on screen at the next retrace, also when the
-    // pace then holds the show back; the music is fed on the way.
-    present_if_due();
-    retraces_.sleep_until(t, [this] {
-        audio_.pump(clock_.now_ns());
-        present_if_due();
-    });
-}
-
-void web_backend::full_screen_drawn() {
-    if (!pacer_.paced()) return;  // unlimited: no pacing at all
-    sleep_showing_frames(pacer_.draw_done());
-}
-
-bool web_backend::kit_play_status(kit_play_status_record* status) {
-    const live::pass_pacer::verdict v = pacer_.poll();
-    audio_.pump(clock_.now_ns());
-    sleep_showing_frames(v.due_ns);
-    const bool ok = common_backend::kit_play_status(status);
-    if (ok && playing()) {
-        log_.poll(clock_.now_ns(), last_heard_frame_, status->position, status->row, v.pass_end, v.busy);
-        web_note_status(static_cast<double>(last_shown_retrace_), status->position, status->pattern, status->row);
-    }
-    return ok;
-}
-
-music_status web_backend::heard_status() {
-    const std::int64_t now = clock_.now_ns();
-    audio_.pump(now);
-    return audio_.heard(now, &last_heard_frame_);
 }
 
 // ---------------------------------------------------------------- sound
@@ -118,7 +198,7 @@ bool web_backend::run_menu(int* error) {
     return true;
 }
 
-bool web_backend::open_output(int* /*error*/) {
+bool web_backend::open_output(int* error) {
     int rate = 48000, channels = 2, bits = 16;
     int silent_reason = 0;
     if (chosen_) {
@@ -132,68 +212,111 @@ bool web_backend::open_output(int* /*error*/) {
         if (!detected_) detect_device();
         if (!*detected_) silent_reason = 2;
     }
-    audio_.open(rate, channels, bits, silent_reason);
-    return true;  // silence is always there to fall back on
+    use_output_format(rate, channels);
+    if (!virtual_backend::open_output(error)) return false;
+    rate_ = rate;
+    // Silence is always there to fall back on.
+    silent_ = web_audio_open(rate, channels, bits, silent_reason) == 0;
+    if (silent_) {
+        sink_ = std::make_unique<player::clock_sound_sink>(rate, channels, margin_frames(rate));
+        web_sink_ = nullptr;
+    } else {
+        auto sink = std::make_unique<web_sound_sink>(rate, channels, bits, margin_frames(rate));
+        web_sink_ = sink.get();
+        sink_ = std::move(sink);
+    }
+    player_ = std::make_unique<player::show_player>(*sink_, page_frame_capacity);
+    return true;
 }
 
-void web_backend::close_output() { audio_.close(); }
+void web_backend::close_output() {
+    if (player_) {
+        play_out();
+        log_.summarise(*player_);
+        log_.summary("audio_rate", rate_);
+        log_.summary("audio_silent", silent_ ? 1 : 0);
+        log_.summary("audio_latency_ms", silent_ ? 0.0 : web_audio_output_latency_ms());
+        if (web_sink_) log_.summary("audio_chunks", static_cast<double>(web_sink_->chunks()));
+    }
+    player_.reset();
+    web_sink_ = nullptr;
+    sink_.reset();
+    if (!silent_) web_audio_close();
+    silent_ = true;
+}
 
 void web_backend::start_playback(music_player* player) {
-    play_ns_ = clock_.now_ns();
-    audio_.start(player, play_ns_);
+    virtual_backend::start_playback(player);
+    if (player_) player_->music_starts_at(music_start_ns());
     const music_status s = player->status();
-    web_note_status(static_cast<double>(last_shown_retrace_), s.position, s.pattern, s.row);
+    web_note_status(0, s.position, s.pattern, s.row);
 }
 
-void web_backend::stop_playback() { audio_.stop(); }
+void web_backend::stop_playback() {
+    virtual_backend::stop_playback();
+    if (player_) player_->sound().end();
+}
 
 // ---------------------------------------------------------------- console
 
 void web_backend::console_out(const std::string& text) { web_console(1, text.data(), static_cast<int>(text.size())); }
 void web_backend::console_err(const std::string& text) { web_console(2, text.data(), static_cast<int>(text.size())); }
 
-void web_backend::trace_scene(int number, const char* /*name*/, bool begin) { web_note_call(number, begin ? 1 : 0); }
+void web_backend::trace_scene(int number, const char* name, bool begin) {
+    virtual_backend::trace_scene(number, name, begin);
+    // The show is ahead of what is heard: the page hears of the call when
+    // its moment is heard.
+    if (player_)
+        calls_.push_back({now_ns(), number, begin});
+    else
+        web_note_call(number, begin ? 1 : 0);
+}
+
+void web_backend::flush_calls() {
+    for (const scene_call& c : calls_) web_note_call(c.number, c.begin ? 1 : 0);
+    calls_.clear();
+}
 
 // ---------------------------------------------------------------- the end
 
-void web_backend::on_exit(int /*status*/) { finish(); }
+void web_backend::on_exit(int status) {
+    virtual_backend::on_exit(status);
+    finish();
+}
 
 void web_backend::finish() {
     if (finished_) return;
     finished_ = true;
-    const web_audio_stats audio = audio_.stats();
-    const bool silent = audio_.silent();
-    const int rate = audio_.rate();
-    const int underruns = silent ? 0 : web_audio_underruns();
-    const double latency_ms = silent ? 0.0 : web_audio_output_latency_ms();
-    audio_.close();
+    if (player_) {
+        play_out();
+        log_.summarise(*player_);
+    }
+    flush_calls();
+    player_.reset();
+    web_sink_ = nullptr;
+    sink_.reset();
+    if (!silent_) web_audio_close();
+    silent_ = true;
     graphics_ = false;
     if (!log_.enabled()) return;
     auto ms = [](std::int64_t ns) { return static_cast<double>(ns) / 1e6; };
-    log_.summary("run_ms", ms(clock_.now_ns() - start_ns_));
+    log_.summary("run_ms", ms(host_ns() - start_ns_));
     if (graphics_ns_ >= 0) log_.summary("start_to_window_ms", ms(graphics_ns_ - start_ns_));
     if (play_ns_ >= 0) log_.summary("start_to_music_ms", ms(play_ns_ - start_ns_));
     if (first_frame_ns_ >= 0) log_.summary("start_to_first_frame_ms", ms(first_frame_ns_ - start_ns_));
-    log_.summary("presents", static_cast<double>(presents_));
+    log_.summary("drawn", static_cast<double>(drawn_));
+    log_.summary("turns", static_cast<double>(turns_));
     log_.summary("pace", settings_.pace);
-    if (audio.frames > 0) {
-        // The native figures' names, read the page's way: a "buffer" is a
-        // chunk sent to the worklet, the latency the output's own.
-        const std::uint64_t chunks = audio.chunks > 0 ? audio.chunks : 1;
-        log_.summary("audio_rate", rate);
-        log_.summary("audio_buffer_frames", static_cast<double>(audio.frames / chunks));
-        log_.summary("audio_latency_frames", latency_ms * rate / 1000.0);
-        log_.summary("audio_silent", silent ? 1 : 0);
-        log_.summary("audio_buffers", static_cast<double>(audio.chunks));
-        log_.summary("audio_frames", static_cast<double>(audio.frames));
-        log_.summary("audio_max_render_ms", ms(audio.max_render_ns));
-        log_.summary("audio_mean_render_ms", ms(audio.total_render_ns) / static_cast<double>(chunks));
-        log_.summary("audio_max_gap_ms", ms(audio.max_gap_ns));
-        log_.summary("audio_late_buffers", underruns);
-        log_.summary("audio_underruns", underruns);
-        log_.summary("audio_min_ahead_ms", audio.min_ahead_frames < 0 ? -1.0 : 1000.0 * static_cast<double>(audio.min_ahead_frames) / rate);
-    }
+    log_.summary("margin_ms", ms(page_margin_ns));
+    log_.summary("show_ms", ms(now_ns()));
     log_.finish();
 }
 
 }  // namespace platform::web
+
+// The page's animation frame (show.js): the time it reaches the screen,
+// in performance.now() milliseconds.
+extern "C" __attribute__((used, visibility("default"))) void web_animation_frame(double scanout_ms) {
+    if (platform::web::web_backend* b = platform::web::web_backend::current())
+        b->animation_frame(static_cast<std::int64_t>(std::llround(scanout_ms * 1e6)));
+}

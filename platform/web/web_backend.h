@@ -1,29 +1,43 @@
 // The web back end: the show on a page, the picture on a canvas and the
-// music through Web Audio, in real time.
+// music through an AudioWorklet. It is a player of the show as
+// show-capture plays it, as the window is.
 //
-// The show keeps its blocking waits. The few operations that wait (the
-// retrace wait, the pace of the passes and the menu's key read) hand the
-// browser its turn through imports the build marks as asynchronous, so
-// the page draws, plays and answers while the show's stack is put aside.
-// Everything else is the live back end's rule: retraces at 70.086 Hz,
-// one wait per retrace, and the same pace for scenes that never wait.
+// The show runs on the virtual back end's deterministic clock, in the
+// page's WebAssembly instance, ahead of what is heard by a bounded
+// margin: its music goes to the AudioWorklet, its pictures (only when
+// they change) into the player's frame queue. When the show is that far
+// ahead it waits for the page's next turn (an animation frame, or word
+// from the worklet that it played on), its stack put aside by Asyncify.
+// At each animation frame the page asks for the picture of the last
+// retrace begun by the heard time at which that frame reaches the screen.
+// Only the menu's keys, the opening of the sound and those turns wait.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/live/config_menu.h"
-#include "platform/live/pass_pacer.h"
-#include "platform/live/retrace_clock.h"
-#include "platform/live/timing_log.h"
-#include "platform/common_backend.h"
+#include "platform/player/show_player.h"
+#include "platform/player/timing_log.h"
 #include "platform/virtual_backend.h"
-#include "platform/web/web_audio.h"
-#include "platform/web/web_time_source.h"
+#include "platform/web/web_sound_sink.h"
 
 namespace platform::web {
+
+// How far the show runs ahead of what is heard. In a hidden tab the
+// browser stops the animation frames and holds timers back to one a
+// second (or less), so the music is topped up from the worklet's own
+// messages, which come every few milliseconds whatever the tab; half a
+// second outlasts the longest the page's thread was seen busy (tab
+// switches, a garbage collection, the first compile) several times over,
+// and still holds no more than 36 retraces of pictures.
+constexpr std::int64_t page_margin_ns = 500'000'000;
+// Pictures waiting: the margin's worth and some for late animation frames.
+constexpr std::size_t page_frame_capacity = 48;
 
 struct web_settings {
     double pace = default_pace;       // passes per second of the field scenes
@@ -31,60 +45,85 @@ struct web_settings {
     std::string timing_log = "/timing.log";  // in the instance's file system
 };
 
-class web_backend : public common_backend {
+class web_backend : public virtual_backend {
 public:
     explicit web_backend(web_settings settings = {});
     ~web_backend() override;
 
     void set_graphics_mode() override;
     void set_text_mode() override;
-    void wait_retrace() override;
-    bool kit_play_status(kit_play_status_record* status) override;
-    void full_screen_drawn() override;
-
     void console_set_unbuffered() override {}
     void console_out(const std::string& text) override;
     void console_err(const std::string& text) override;
     void on_exit(int status) override;
     void trace_scene(int number, const char* name, bool begin) override;
 
-    // Writes the timing log and lets the music go; once.
+    // The page's animation frame, which reaches the screen at host time
+    // `scanout_ns`: puts the picture due then on the canvas.
+    void animation_frame(std::int64_t scanout_ns);
+
+    // Plays out what is written, writes the timing log and lets the music
+    // go; once.
     void finish();
+
+    // The back end the page's animation frames go to (one at a time).
+    static web_backend* current();
 
 protected:
     bool detect_device() override;
     bool run_menu(int* error) override;
     bool open_output(int* error) override;
     void close_output() override;
-    int output_rate() const override { return audio_.rate(); }
-    int output_channels() const override { return audio_.channels(); }
     void start_playback(music_player* player) override;
     void stop_playback() override;
-    music_status heard_status() override;
 
 private:
-    void present(std::int64_t retrace);
-    void present_if_due();
-    // Sleeps until t, putting each retrace's picture on screen on the way.
-    void sleep_showing_frames(std::int64_t t);
+    // What the show hands the player.
+    void frame_ready(std::int64_t retrace);
+    void music_ready(const std::int16_t* samples, std::size_t frames);
+    // The show is far enough ahead: waits for the page's next turn.
+    void take_turn();
+    // Returns the show time heard then, which the picture is for.
+    std::int64_t refresh_screen(std::int64_t scanout_ns);
+    void draw(const player::frame& f);
+    void note_heard(std::int64_t heard_show_ns);
+    void start_sound();
+    void play_out();
+    // Tells the page of every call not yet told.
+    void flush_calls();
+    static std::int64_t host_ns();
 
     web_settings settings_;
-    web_time_source clock_;
-    live::retrace_clock retraces_;
-    live::pass_pacer pacer_;
-    web_audio audio_;
-    live::timing_log log_;
+    std::unique_ptr<player::sound_sink> sink_;
+    web_sound_sink* web_sink_ = nullptr;  // sink_ when the page plays sound
+    std::unique_ptr<player::show_player> player_;
+    player::timing_log log_;
 
     std::optional<live::sound_choice> chosen_;
     std::optional<bool> detected_;
     bool graphics_ = false;
-    std::int64_t last_shown_retrace_ = -1;
-    std::uint64_t last_heard_frame_ = 0;
+    bool silent_ = true;
+    bool finished_ = false;
+    int rate_ = 48000;
+    // What the music played at each retrace, for the row heard.
+    struct retrace_status {
+        std::int64_t retrace = -1;
+        music_status music;
+    };
+    std::array<retrace_status, 128> statuses_{};
+    std::int64_t noted_retrace_ = -1;  // the latest heard retrace the page was told of
+    // Calls of the scene order the show has made and the page has not yet
+    // heard, with the show time of each.
+    struct scene_call {
+        std::int64_t time_ns;
+        int number;
+        bool begin;
+    };
+    std::deque<scene_call> calls_;
     std::array<std::uint8_t, 768> palette_{};
     std::int64_t start_ns_;
     std::int64_t graphics_ns_ = -1, play_ns_ = -1, first_frame_ns_ = -1;
-    std::int64_t presents_ = 0;
-    bool finished_ = false;
+    std::uint64_t turns_ = 0, drawn_ = 0;
 };
 
 }  // namespace platform::web

@@ -8,16 +8,21 @@
 extern "C" {
 
 // ---------------------------------------------------------------- time
-double web_now_ms();                    // performance.now()
-void web_sleep_until_ms(double t);      // waits: returns at about t
+double web_now_ms();  // performance.now()
+// Waits: until the page's next turn for the show, which comes with the
+// next animation frame or the next word from the sound output (whichever
+// is first), or failing both with a timer.
+void web_wait_turn();
 
 // ---------------------------------------------------------------- picture
-// The frame shown from retrace `retrace` on: 320x200 indices and the
-// palette as 8-bit RGB. The page copies both before this returns.
-void web_present(double retrace, const std::uint8_t* indices, const std::uint8_t* palette_rgb);
+// Draws the picture of retrace `retrace`: 320x200 indices and the palette
+// as 8-bit RGB; `hash_line` is its line in the format of show-capture
+// --hashes. The page copies what it needs before this returns.
+void web_draw(double retrace, const std::uint8_t* indices, const std::uint8_t* palette_rgb, const char* hash_line);
 void web_graphics_mode(int on);
 
 // ---------------------------------------------------------------- state
+// What is heard: the retrace begun by the heard time and the row then.
 void web_note_status(double retrace, int position, int pattern, int row);
 void web_note_call(int number, int begin);
 void web_console(int stream, const char* text, int length);  // 1: out, 2: err
@@ -30,18 +35,20 @@ int web_menu_key();  // waits: the next key, as a platform::live::menu_key value
 
 // ---------------------------------------------------------------- sound
 int web_sound_available();  // the browser has Web Audio
-// Waits: opens Web Audio at the rate; 1 when it plays, 0 when it stays
-// silent (the show then runs on the clock alone).
-// silent_reason: 0 play if the browser lets it, 1 "No Sound" was chosen,
-// 2 no sound output was found. The page says why it is silent.
+// Waits, however long the browser takes: opens Web Audio at the rate; 1
+// when it plays, 0 when it stays silent (the show then runs on the clock
+// alone). silent_reason: 0 play if the browser lets it, 1 "No Sound" was
+// chosen, 2 no sound output was found. The page says why it is silent.
 int web_audio_open(int rate, int channels, int bits, int silent_reason);
 void web_audio_close();
-// Interleaved float samples to be played after everything sent before.
+// Interleaved float samples, to be played after everything sent before.
 void web_audio_push(const float* samples, int frames);
-void web_audio_stop();
-// The frame of the sent stream leaving the output now (from the audio
-// clock, output latency included); -1 before the first one plays.
-double web_audio_heard_frame();
+// The output starts playing what it was sent / no more music comes.
+void web_audio_play();
+void web_audio_end();
+// Frames of the music heard at performance time `at_ms` (the output's
+// latency counted), -1 before the first is heard.
+double web_audio_heard_frames(double at_ms);
 int web_audio_underruns();
 double web_audio_output_latency_ms();
 

@@ -4,12 +4,13 @@
 mergeInto(LibraryManager.library, {
   web_now_ms: function () { return performance.now(); },
 
-  web_sleep_until_ms: function (t) {
-    return Asyncify.handleSleep(function (wakeUp) { Module.page.sleepUntil(t, wakeUp); });
+  web_wait_turn: function () {
+    return Asyncify.handleSleep(function (wakeUp) { Module.page.waitTurn(wakeUp); });
   },
 
-  web_present: function (retrace, indices, palette) {
-    Module.page.present(retrace, HEAPU8.subarray(indices, indices + 64000), HEAPU8.subarray(palette, palette + 768));
+  web_draw: function (retrace, indices, palette, hashLine) {
+    Module.page.draw(retrace, HEAPU8.subarray(indices, indices + 64000), HEAPU8.subarray(palette, palette + 768),
+      UTF8ToString(hashLine));
   },
   web_graphics_mode: function (on) { Module.page.graphicsMode(on !== 0); },
 
@@ -35,8 +36,9 @@ mergeInto(LibraryManager.library, {
     var n = frames * Module.page.audioChannels();
     Module.page.audioPush(HEAPF32.slice(samples >> 2, (samples >> 2) + n), frames);
   },
-  web_audio_stop: function () { Module.page.audioStop(); },
-  web_audio_heard_frame: function () { return Module.page.audioHeardFrame(); },
+  web_audio_play: function () { Module.page.audioPlay(); },
+  web_audio_end: function () { Module.page.audioEnd(); },
+  web_audio_heard_frames: function (atMs) { return Module.page.audioHeardFrames(atMs); },
   web_audio_underruns: function () { return Module.page.audioUnderruns(); },
   web_audio_output_latency_ms: function () { return Module.page.audioOutputLatencyMs(); },
 

@@ -7,7 +7,8 @@
 // Each engine gives the same small driver: open(url, view) returns a tab
 // with evaluate(fn, arg), click(selector), tap(selector), press(key),
 // upload(selector, paths), size() and close(). The cases that run in
-// every engine use nothing else.
+// every engine use nothing else; chromium and firefox also hide(tab, ms)
+// a tab behind another.
 'use strict';
 const { spawn } = require('node:child_process');
 const fs = require('node:fs');
@@ -78,6 +79,7 @@ async function puppeteerEngine(name, launchOptions) {
   const browser = await puppeteer.launch({ ...launchOptions, headless: true, userDataDir: profile });
   return {
     name,
+    pid: browser.process().pid, // the browser's first process, parent of the rest
     async open(url, view = {}) {
       const page = await browser.newPage();
       await page.setViewport({
@@ -88,6 +90,18 @@ async function puppeteerEngine(name, launchOptions) {
       await page.goto(url, { waitUntil: 'load' });
       return tab;
     },
+    // Hides the tab for `ms` behind another one brought to the front, as
+    // a visitor switching tabs does, then brings it back.
+    async hide(tab, ms) {
+      const other = await browser.newPage();
+      await other.goto('about:blank');
+      await other.bringToFront();
+      const hidden = await tab.evaluate(() => document.hidden);
+      await sleep(ms);
+      await tab.page.bringToFront();
+      await other.close();
+      return hidden;
+    },
     async close() {
       await browser.close();
       fs.rmSync(profile, { recursive: true, force: true });
@@ -97,12 +111,14 @@ async function puppeteerEngine(name, launchOptions) {
 
 // sound: false leaves the engine's own autoplay policy (chromium blocks
 // sound before a click); true plays at once, as after a visitor's click.
-function chromium({ sound = true } = {}) {
+// throttled: hidden tabs are held back as a visitor's browser holds them
+// (timers, animation frames); otherwise chromium leaves them alone.
+function chromium({ sound = true, throttled = false } = {}) {
   return puppeteerEngine('chromium', {
     executablePath: chromiumPath,
     args: [
       '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update',
-      '--disable-sync', '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
+      '--disable-sync', ...(throttled ? [] : ['--disable-background-timer-throttling', '--disable-renderer-backgrounding']),
       ...(sound ? ['--autoplay-policy=no-user-gesture-required'] : []),
     ],
   });
@@ -155,6 +171,7 @@ async function webkit() {
   const script = (fn) => `return (${fn}).apply(null, arguments);`;
   return {
     name: 'webkit',
+    pid: driverProcess.pid, // the driver, parent of MiniBrowser and its processes
     async open(url, view = {}) {
       // One window, sized as asked (the page's own viewport is what is
       // left inside it).

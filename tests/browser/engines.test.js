@@ -1,10 +1,10 @@
-// The same cases in every engine (engines.js): the page starts at once or
-// says why it is silent, the rows advance with the music's tempo, the
-// menu answers its keys, and a short salvek.dat fails as it does natively.
-//
-// WebKitGTK runs the cases that need the show to go on with ?sound=none:
-// with its sound on, its output timestamps run about twice too fast and
-// the show waits at the first zoom banner.
+// The same cases in every engine (engines.js): after Start the page draws,
+// past the first zoom banner, exactly the pictures show-capture records
+// for their retraces, with the sound on and silent; a hidden tab keeps
+// the music playing and shows the heard time on its return (chromium,
+// firefox); the page starts at once or says why it is silent, the rows
+// advance with the music's tempo, the menu answers its keys, and a short
+// salvek.dat fails as it does natively.
 'use strict';
 const { describe, test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
@@ -14,6 +14,10 @@ const s = require('./support');
 const { engines, engineNames } = require('./engines');
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+// The first zoom banner in the scene order (show_main.cpp).
+const FIRST_BANNER_CALL = 7;
+// How long the tab stays hidden: twenty times the margin the show runs ahead.
+const HIDDEN_MS = 10000;
 
 async function pollUntil(tab, fn, arg, ms, every = 100) {
   const until = Date.now() + ms;
@@ -32,9 +36,7 @@ const startOffered = (tab) => tab.evaluate(() => {
 
 for (const name of engineNames()) {
   describe(`the page in ${name}`, { timeout: 240000 }, () => {
-    let site, server, engine, standin;
-    // What the show needs to go on in this engine.
-    const advancing = name === 'webkit' ? '&sound=none' : '';
+    let site, server, engine, standin, native;
 
     before(async () => {
       site = s.siteRoot();
@@ -44,6 +46,7 @@ for (const name of engineNames()) {
       fs.writeFileSync(path.join(shortData, 'salvek.dat'), fs.readFileSync(path.join(standin, 'salvek.dat')).subarray(0, 1000));
       fs.copyFileSync(path.join(standin, 'rof-dabb.xm'), path.join(shortData, 'rof-dabb.xm'));
       server = await s.startServer(site.root);
+      native = s.nativeHashes(s.webOut);
       engine = await engines[name]({ sound: true });
     });
 
@@ -52,6 +55,84 @@ for (const name of engineNames()) {
       if (server) server.stop();
       if (site) site.remove();
     });
+
+    // After Start the page plays the show as show-capture runs it: every
+    // picture it draws is the native picture of that retrace, through the
+    // first zoom banner (about 20 s of show) and at 20 pictures a second
+    // or more, with the music heard and with none.
+    const plays = [
+      { how: 'with sound', query: '', note: /^Sound: Web Audio, 48000 Hz, 16-bit stereo/ },
+      { how: 'silent', query: '?sound=none', note: /^Silent: "No Sound" is set up/ },
+    ];
+    for (const c of plays) {
+      test(`after Start every picture drawn is show-capture's for its retrace, past the first zoom banner, ${c.how}`, async () => {
+        const tab = await engine.open(server.url + 'page/' + c.query);
+        await pollUntil(tab, () => !document.getElementById('start').disabled, null, 20000);
+        await tab.click('#start');
+        await pollUntil(tab, (call) => window.show.status().call > call, FIRST_BANNER_CALL, 60000, 250);
+        assert.match(await note(tab), c.note);
+        const got = await tab.evaluate(() => ({ log: window.show.frameLog(), figures: window.show.figures() }));
+        const f = s.compareFrameLog(got.log, native);
+        assert.deepEqual(f.differing.slice(0, 5), [], `${f.differing.length} of ${f.lines} pictures differ from show-capture's`);
+        assert.ok(f.ascending, 'each picture drawn is of a later retrace than the one before');
+        assert.ok(f.showSeconds >= 15, `the pictures span ${f.showSeconds.toFixed(1)} s of the show`);
+        const rate = f.lines / f.showSeconds;
+        assert.ok(rate >= 20, `${rate.toFixed(1)} pictures drawn a second`);
+        if (got.figures.audio) assert.equal(got.figures.audio.underruns, 0, 'the sound output never ran dry');
+        await tab.close();
+      });
+    }
+
+    if (name !== 'webkit') {
+      // WebKitWebDriver has one window and no second tab to bring forward.
+      test('a hidden tab keeps the music playing, and on its return the picture is at the time heard', async () => {
+        // Chromium as a visitor's: hidden tabs held back.
+        const browser = name === 'chromium' ? await engines.chromium({ sound: true, throttled: true }) : engine;
+        try {
+          const tab = await browser.open(server.url + 'page/');
+          await pollUntil(tab, () => !document.getElementById('start').disabled, null, 20000);
+          await tab.click('#start');
+          await pollUntil(tab, (call) => window.show.status().call >= call, FIRST_BANNER_CALL, 60000, 250);
+          assert.match(await note(tab), /^Sound: Web Audio/);
+          const before = await tab.evaluate(() => ({ t: performance.now(), st: window.show.status(), f: window.show.figures() }));
+          assert.equal(await browser.hide(tab, HIDDEN_MS), true, 'the tab was hidden');
+          // Two animation frames after the return: what the page drew and
+          // the time it heard for the same frame.
+          await pollUntil(tab, () => !document.hidden, null, 5000);
+          const after = await tab.evaluate(() => new Promise((resolve) => {
+            const look = (frames) => resolve({
+              frames, t: performance.now(), st: window.show.status(), f: window.show.figures(), log: window.show.frameLog(),
+            });
+            const late = setTimeout(() => look(false), 2000);
+            requestAnimationFrame(() => requestAnimationFrame(() => {
+              clearTimeout(late);
+              look(true);
+            }));
+          }));
+          assert.ok(after.frames, 'animation frames come again on the return');
+          const seconds = (after.t - before.t) / 1000;
+          assert.equal(after.f.audio.underruns, 0, 'the sound output never ran dry');
+          const played = (after.f.audio.played - before.f.audio.played) / 48000;
+          assert.ok(played >= seconds - 1, `${played.toFixed(2)} s of music played over ${seconds.toFixed(2)} s`);
+          const heardSeconds = (after.st.retrace - before.st.retrace) / s.RETRACES_PER_SECOND;
+          assert.ok(Math.abs(heardSeconds - seconds) < 0.5, `the heard time moved ${heardSeconds.toFixed(2)} s in ${seconds.toFixed(2)} s`);
+          const f = s.compareFrameLog(after.log, native);
+          assert.deepEqual(f.differing.slice(0, 5), [], `${f.differing.length} of ${f.lines} pictures differ from show-capture's`);
+          // The picture on screen is the last one due by the retrace heard:
+          // the native show shows nothing new between the two.
+          const drawn = f.retraces[f.retraces.length - 1];
+          const heard = after.st.retrace;
+          assert.ok(drawn <= heard, `the picture of retrace ${drawn} is not ahead of retrace ${heard}, heard`);
+          for (let r = drawn + 1; r <= heard; ++r) {
+            assert.equal(native.get(r).split('\t')[1], native.get(drawn).split('\t')[1],
+              `retrace ${heard} is heard but the picture is still that of ${drawn} (${r} differs)`);
+          }
+          await tab.close();
+        } finally {
+          if (browser !== engine) await browser.close();
+        }
+      });
+    }
 
     test('?autoplay=1 starts with sound, or says why it is silent and runs on the clock', async () => {
       const tab = await engine.open(server.url + 'page/?autoplay=1');
@@ -73,7 +154,7 @@ for (const name of engineNames()) {
     });
 
     test('the rows advance at the music tempo', async () => {
-      const tab = await engine.open(server.url + 'page/?autoplay=1' + advancing);
+      const tab = await engine.open(server.url + 'page/?autoplay=1');
       await pollUntil(tab, () => window.show.status().call >= 7, null, 40000);
       // Each end is taken as a row begins.
       const atNextRow = () => tab.evaluate(() => new Promise((resolve) => {
@@ -110,13 +191,15 @@ for (const name of engineNames()) {
     ];
     for (const c of menuCases) {
       test(`the menu answers ${c.keys.join(' ')}`, { todo: c.todo && c.todo[name] }, async () => {
-        const tab = await engine.open(server.url + 'page/?menu=1' + advancing);
+        const tab = await engine.open(server.url + 'page/?menu=1');
         await pollUntil(tab, () => !document.getElementById('start').disabled, null, 20000);
         await tab.click('#start');
         await pollUntil(tab, () => document.getElementById('text').textContent.includes('Sound device'), null, 20000);
         for (const k of c.keys) await tab.press(k);
+        // The note says what the sound came to (while the browser takes its
+        // time, it says the page waits).
         await pollUntil(tab, () => window.show.status().state !== 'menu'
-          && document.getElementById('note').textContent !== '', null, 10000);
+          && /^(Sound|Silent)/.test(document.getElementById('note').textContent), null, 20000);
         const st = await status(tab);
         assert.equal(st.state, 'running');
         assert.equal(await tab.evaluate(() => window.show.consoleText()), c.console);

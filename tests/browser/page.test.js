@@ -156,7 +156,7 @@ describe('the page', () => {
       assert.equal(first.split('\n').length, 25);
       for (const k of c.keys) await page.keyboard.press(k);
       await page.waitForFunction(() => window.show.status().state !== 'menu', { timeout: 10000 });
-      await page.waitForFunction(() => document.getElementById('note').textContent !== '', { timeout: 10000 });
+      await page.waitForFunction(() => /^(Sound|Silent)/.test(document.getElementById('note').textContent), { timeout: 10000 });
       const st = await s.status(page);
       assert.equal(st.state, 'running');
       assert.equal(await page.evaluate(() => window.show.consoleText()), c.console);

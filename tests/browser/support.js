@@ -184,3 +184,37 @@ function writeFixtures(dir) {
   return dir;
 }
 module.exports.writeFixtures = writeFixtures;
+
+// The native show-capture's fingerprint of every frame of the show in a
+// data folder (--hashes): retrace -> its line, newline included.
+function nativeHashes(dataDir) {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'show-hashes-'));
+  try {
+    const file = path.join(work, 'hashes.txt');
+    execFileSync(path.join(nativeBin, 'show-capture'), ['--data', dataDir, '--hashes', file, '--no-progress'], { stdio: 'ignore' });
+    const byRetrace = new Map();
+    for (const line of fs.readFileSync(file, 'utf8').split('\n')) {
+      if (line) byRetrace.set(Number(line.split('\t')[0]), line + '\n');
+    }
+    return byRetrace;
+  } finally {
+    fs.rmSync(work, { recursive: true, force: true });
+  }
+}
+
+// The page's frame log (window.show.frameLog()) against the native
+// fingerprints: how many pictures were drawn, over how much show time,
+// and the lines that differ from the native line of their retrace.
+function compareFrameLog(log, native) {
+  const lines = log.split('\n').filter(Boolean);
+  const retraces = lines.map((l) => Number(l.split('\t')[0]));
+  const differing = lines.filter((l, i) => native.get(retraces[i]) !== l + '\n');
+  const showSeconds = lines.length > 1 ? (retraces[retraces.length - 1] - retraces[0]) / RETRACES_PER_SECOND : 0;
+  const ascending = retraces.every((r, i) => i === 0 || r > retraces[i - 1]);
+  return { lines: lines.length, retraces, differing, showSeconds, ascending };
+}
+const RETRACES_PER_SECOND = 25175000 / (800 * 449);
+
+module.exports.nativeHashes = nativeHashes;
+module.exports.compareFrameLog = compareFrameLog;
+module.exports.RETRACES_PER_SECOND = RETRACES_PER_SECOND;

@@ -2,7 +2,8 @@
 // half minutes), with chromium blocking sound until a click, as browsers do: the
 // page runs silent on the clock and says so. On the way the
 // still picture is compared with the native capture of the same call of
-// the scene order, pixel for pixel.
+// the scene order, pixel for pixel; at the end every picture drawn with
+// show-capture's fingerprint of its retrace.
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
@@ -46,6 +47,7 @@ test('the whole show plays to its end, silent, with the still picture as native 
   const site = s.siteRoot();
   const standin = s.standinDir(path.join(site.fixtures, 'standin'));
   const expected = nativeFrameOfCall(standin, STILL_PICTURE_CALL);
+  const native = s.nativeHashes(standin);
   const server = await s.startServer(site.root);
   const chromium = await s.launchBrowser({ sound: false });
   try {
@@ -72,15 +74,26 @@ test('the whole show plays to its end, silent, with the still picture as native 
     assert.equal(await page.evaluate(() => window.show.consoleText()), '');
     assert.equal(await page.$eval('#again', (b) => b.hidden), false);
     assert.match(await page.$eval('#note', (n) => n.textContent), /The show has ended/);
-    // The timing log: every retrace wait and every poll of the music.
+    // Every picture the page drew is the native one of its retrace, the
+    // last the show's last.
+    const f = s.compareFrameLog(await page.evaluate(() => window.show.frameLog()), native);
+    assert.deepEqual(f.differing.slice(0, 5), [], `${f.differing.length} of ${f.lines} pictures differ from show-capture's`);
+    assert.ok(f.ascending, 'each picture drawn is of a later retrace than the one before');
+    // (Pictures are handed over only when they change: the last drawn is
+    // the last change, shown to the end.)
+    const hash = (r) => native.get(r).split('\t')[1];
+    assert.equal(hash(f.retraces[f.retraces.length - 1]), hash(Math.max(...native.keys())), 'the last picture drawn is the show\'s last');
+    // The timing log: a line for each animation frame, the picture on
+    // screen never going back, and the player's summary.
     const log = await page.evaluate(() => window.show.timingLog());
     const lines = log.trim().split('\n');
-    // Each retrace wait returned in a retrace no earlier wait returned in.
-    const waits = lines.filter((l) => l.startsWith('R ')).map((l) => Number(l.split(' ')[1]));
-    assert.ok(waits.length > 1000, 'a line for each retrace wait');
-    assert.ok(waits.every((r, i) => i === 0 || r > waits[i - 1]), 'no two waits in the same retrace');
-    assert.ok(lines.some((l) => l.startsWith('P ')), 'poll lines');
-    assert.ok(lines.some((l) => l.startsWith('S run_ms ')), 'the summary');
+    const refreshes = lines.filter((l) => l.startsWith('F ')).map((l) => l.split(' ').slice(1).map(Number));
+    assert.ok(refreshes.length > 20 * 150, `a line for each animation frame: ${refreshes.length}`);
+    assert.ok(refreshes.every((r, i) => i === 0 || r[2] >= refreshes[i - 1][2]), 'the retrace on screen never goes back');
+    const summary = new Map(lines.filter((l) => l.startsWith('S ')).map((l) => [l.split(' ')[1], Number(l.split(' ')[2])]));
+    assert.equal(summary.get('pictures'), f.lines, 'the summary counts the pictures drawn');
+    assert.equal(summary.get('pictures'), refreshes.filter((r) => r[3] === 1).length);
+    for (const key of ['lateness_p50_ms', 'lateness_p99_ms', 'underruns', 'run_ms']) assert.ok(summary.has(key), key);
     assert.deepEqual(errors(), []);
   } finally {
     await chromium.close();

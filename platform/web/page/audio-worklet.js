@@ -1,44 +1,43 @@
 // The page's sound output: plays the float chunks the show renders ahead,
-// in the order they come, and tells the page which frame of the audio
-// context's timeline carried the first of them, and how often it ran dry.
+// in the order they come, from the word "play" on, and says every few
+// milliseconds how much of the music it has played and by which frame of
+// the audio context, and how often it ran dry. Those words come whatever
+// the tab: the page tops the music up on them when a hidden tab has no
+// animation frames and its timers are held back.
 class ShowOutput extends AudioWorkletProcessor {
   constructor(options) {
     super();
     this.channels = options.processorOptions.channels;
     this.queue = [];
     this.offset = 0; // frames of queue[0] already played
-    this.started = false;
+    this.playing = false;
+    this.ended = false; // no more music comes: running dry is the end
     this.stopped = false;
-    this.played = 0;
+    this.music = 0; // frames of music played
     this.underruns = 0;
     this.underrunFrames = 0;
     this.dry = false;
-    this.lastReport = 0;
+    this.sinceReport = 0;
+    this.reportEvery = Math.max(128, Math.round(sampleRate / 50)); // 20 ms
     this.port.onmessage = (e) => {
       const m = e.data;
       if (m.type === 'chunk') this.queue.push(m.samples);
+      else if (m.type === 'play') this.playing = true;
+      else if (m.type === 'end') this.ended = true;
       else if (m.type === 'stop') {
         this.stopped = true;
         this.queue = [];
-        this.report();
       }
     };
   }
 
-  report() {
-    this.lastReport = currentFrame;
-    this.port.postMessage({ type: 'stats', played: this.played, underruns: this.underruns, underrunFrames: this.underrunFrames });
-  }
-
   process(inputs, outputs) {
+    if (this.stopped) return false;
+    if (!this.playing) return true;
     const out = outputs[0];
     const left = out[0];
     const right = out.length > 1 ? out[1] : null;
     const n = left.length;
-    if (!this.started && this.queue.length > 0) {
-      this.started = true;
-      this.port.postMessage({ type: 'started', frame: currentFrame });
-    }
     let i = 0;
     const ch = this.channels;
     while (i < n && this.queue.length > 0) {
@@ -59,8 +58,8 @@ class ShowOutput extends AudioWorkletProcessor {
         this.offset = 0;
       }
     }
-    this.played += i;
-    if (i < n && this.started && !this.stopped) {
+    this.music += i;
+    if (i < n && !this.ended) {
       // The rest of the block stays silent; one underrun per dry spell.
       if (!this.dry) ++this.underruns;
       this.dry = true;
@@ -68,7 +67,13 @@ class ShowOutput extends AudioWorkletProcessor {
     } else if (i === n) {
       this.dry = false;
     }
-    if (currentFrame - this.lastReport >= sampleRate / 4) this.report();
+    this.sinceReport += n;
+    if (this.sinceReport >= this.reportEvery) {
+      this.sinceReport = 0;
+      this.port.postMessage({
+        type: 'played', music: this.music, frame: currentFrame + n, underruns: this.underruns, underrunFrames: this.underrunFrames,
+      });
+    }
     return true;
   }
 }

@@ -1,5 +1,6 @@
 // The page around the show: loads the data, starts an instance of the
-// show (show-page.js, WebAssembly), draws the frames it presents, plays the
+// show (show-page.js, WebAssembly), gives it its turns, draws at each
+// animation frame the picture it has for the time then heard, plays the
 // music it renders, hands it the menu's keys and tells how it stands.
 'use strict';
 (function () {
@@ -22,6 +23,7 @@
   const status = { state: 'loading', retrace: 0, position: 0, pattern: 0, row: 0, call: 0 };
   let consoleText = '';
   let timingLog = null;
+  let frameLog = []; // a line for each picture drawn, as show-capture --hashes writes it
   let exitStatus = null;
   let clickTime = null;
   let firstFrameTime = null;
@@ -152,21 +154,12 @@
   let graphics = false;
   const screenCtx = screen.getContext('2d');
 
-  function same(a, b) {
-    for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) return false;
-    return true;
-  }
-
-  // A frame is drawn as it is handed over, right after the retrace the
-  // show waited for: the show has the rest of the retrace for its own
-  // drawing, and no paint falls on the moment a retrace wait is due. A
-  // frame that is the same as the one on screen is not drawn again: a
-  // still picture costs nothing after its first frame.
-  function present(retrace, frameIndices, frameRgb) {
-    status.retrace = retrace;
-    if (frameDrawnOnce && same(frameIndices, indices) && same(frameRgb, palette)) return;
+  // The show hands over a picture only when it differs from the last, and
+  // at an animation frame only the one due then: each is drawn once.
+  function draw(retrace, frameIndices, frameRgb, hashLine) {
     indices.set(frameIndices);
     palette.set(frameRgb);
+    frameLog.push(hashLine);
     drawFrame();
   }
 
@@ -216,13 +209,27 @@
     if (firstFrameTime === null && musicHeard && clickTime !== null) firstFrameTime = performance.now() - clickTime;
   }
 
-  // Only a change of the page's size waits for an animation frame.
-  function paint() {
+  // At each animation frame: the picture due when this frame reaches the
+  // screen, about one frame after the frame's own time (the interval of
+  // the last frames, within reason), then the show's turn.
+  let lastFrameTime = null;
+  let frameInterval = 1000 / 60;
+  let lastAnimationFrame = -Infinity;
+  function paint(t) {
     requestAnimationFrame(paint);
-    if (!layoutDirty) return;
-    layout();
-    layoutDirty = false;
-    drawFrame();
+    if (lastFrameTime !== null) {
+      const d = t - lastFrameTime;
+      if (d > 2 && d < 100) frameInterval += (Math.min(Math.max(d, 4), 50) - frameInterval) / 8;
+    }
+    lastFrameTime = t;
+    lastAnimationFrame = performance.now();
+    if (layoutDirty) {
+      layout();
+      layoutDirty = false;
+      drawFrame();
+    }
+    if (instance && running && instance._web_animation_frame) instance._web_animation_frame(t + frameInterval);
+    giveTurn();
   }
   requestAnimationFrame(paint);
   window.addEventListener('resize', () => (layoutDirty = true));
@@ -318,36 +325,35 @@
     }
   });
 
-  // ------------------------------------------------------------ time
+  // ------------------------------------------------------------ turns
 
-  // Timers come back a millisecond or so late, and at least 4 ms after a
-  // chain of them: the last stretch is waited out with message turns,
-  // which the browser answers at once but which still let it draw and play.
-  const channel = new MessageChannel();
-  const turns = [];
-  channel.port1.onmessage = () => turns.shift()();
-  function nextTurn(f) {
-    turns.push(f);
-    channel.port2.postMessage(0);
+  // The show waits for its turn when it is far enough ahead of what is
+  // heard. It gets it at the next animation frame or, when those do not
+  // come (a hidden tab) or come late, at the sound output's next word; a
+  // timer stands in for both when the page is silent and hidden.
+  let turnWaiter = null;
+  let turnTimer = null;
+  const TURN_TIMER_MS = 50;
+  const ANIMATION_LATE_MS = 50;
+
+  function waitTurn(wake) {
+    turnWaiter = wake;
+    turnTimer = setTimeout(giveTurn, TURN_TIMER_MS);
   }
-  const TIMER_LATE_MS = 1.5;
-  const TIMER_MIN_MS = 5;
 
-  function sleepUntil(t, wake) {
-    const step = () => {
-      const left = t - performance.now();
-      if (left <= 0) wake();
-      else if (left > TIMER_MIN_MS + TIMER_LATE_MS) setTimeout(step, left - TIMER_LATE_MS);
-      else nextTurn(step);
-    };
-    step();
+  function giveTurn() {
+    if (turnTimer !== null) clearTimeout(turnTimer);
+    turnTimer = null;
+    const w = turnWaiter;
+    turnWaiter = null;
+    if (w) w();
   }
 
   // ------------------------------------------------------------ sound
 
   const audio = {
-    ctx: null, node: null, rate: 48000, channels: 2, startFrame: null, underruns: 0, underrunFrames: 0, played: 0,
-    sentFrames: 0, outputLatencyMs: 0, baseLatencyMs: 0,
+    ctx: null, node: null, rate: 48000, channels: 2, clock: null, underruns: 0, underrunFrames: 0, played: 0,
+    sentFrames: 0, outputLatencyMs: 0, baseLatencyMs: 0, openMs: null,
   };
 
   function soundAvailable() {
@@ -361,13 +367,64 @@
     return null;
   }
 
-  const delay = (ms) => new Promise((r) => setTimeout(r, ms));
+  // A browser that wants a click before sound keeps the context suspended
+  // and its resume() unanswered. When it says so (getAutoplayPolicy), or
+  // when the page has had no click and the context is still suspended
+  // after REFUSAL_MS, that is a refusal; otherwise the browser is only
+  // slow (Firefox can take seconds), and the page waits for it.
+  const REFUSAL_MS = 1000;
+  const SLOW_NOTE_MS = 300;
+
+  function refusedOutright() {
+    try {
+      return !!navigator.getAutoplayPolicy && navigator.getAutoplayPolicy('audiocontext') === 'disallowed';
+    } catch (e) {
+      return false;
+    }
+  }
+
+  function hadClick() {
+    return !navigator.userActivation || navigator.userActivation.hasBeenActive;
+  }
+
+  // Resolves 'running' or 'refused'.
+  function contextStarts(ctx) {
+    return new Promise((resolve) => {
+      if (ctx.state === 'running') return resolve('running');
+      ctx.resume().then(() => resolve('running'), () => {});
+      ctx.addEventListener('statechange', () => ctx.state === 'running' && resolve('running'));
+      if (!hadClick()) setTimeout(() => ctx.state !== 'running' && resolve('refused'), REFUSAL_MS);
+    });
+  }
+
+  // Says what the page waits for while the browser takes its time.
+  async function waitingSaying(what, promise) {
+    const t0 = performance.now();
+    const timer = setInterval(() => {
+      say('Starting the sound: ' + what + ' (' + ((performance.now() - t0) / 1000).toFixed(0) + ' s)…');
+    }, 1000);
+    const first = setTimeout(() => say('Starting the sound: ' + what + '…'), SLOW_NOTE_MS);
+    try {
+      return await promise;
+    } finally {
+      clearInterval(timer);
+      clearTimeout(first);
+    }
+  }
+
+  function refused() {
+    // A click is what the browser waits for: Start plays the show again
+    // from the beginning, with its sound.
+    offerStart();
+    say('Silent: the browser did not let the page play sound. The music runs on the clock; press Start to hear it from the beginning.');
+    return false;
+  }
 
   async function audioOpen(rate, channels, bits, silentReason) {
     audio.outputLatencyMs = audio.baseLatencyMs = 0;
     audio.rate = rate;
     audio.channels = channels;
-    audio.startFrame = null;
+    audio.clock = null;
     audio.underruns = audio.underrunFrames = audio.played = audio.sentFrames = 0;
     if (silentReason === 1) {
       say('Silent: "No Sound" is set up. The music runs on the clock.');
@@ -377,39 +434,42 @@
       say('Silent: ' + (noSoundHere() || 'this browser has no Web Audio') + '. The music runs on the clock.');
       return false;
     }
+    if (refusedOutright()) return refused();
+    const t0 = performance.now();
+    let ctx = null;
     try {
-      const ctx = new AudioContext({ sampleRate: rate, latencyHint: 'playback' });
-      await ctx.audioWorklet.addModule('audio-worklet.js');
+      ctx = new AudioContext({ sampleRate: rate, latencyHint: 'playback' });
+      await waitingSaying('loading the sound output', ctx.audioWorklet.addModule('audio-worklet.js'));
       const node = new AudioWorkletNode(ctx, 'show-output', {
         numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2], processorOptions: { channels },
       });
+      const clock = new ShowHeardClock(rate);
       node.port.onmessage = (e) => {
         const m = e.data;
-        if (m.type === 'started') audio.startFrame = m.frame;
-        else if (m.type === 'stats') {
-          audio.played = m.played;
-          audio.underruns = m.underruns;
-          audio.underrunFrames = m.underrunFrames;
-        }
+        if (m.type !== 'played') return;
+        clock.report(m.music, m.frame, m.underrunFrames, performance.now());
+        audio.played = m.music;
+        audio.underruns = m.underruns;
+        audio.underrunFrames = m.underrunFrames;
+        // The animation frames give the turns while they come.
+        if (document.hidden || performance.now() - lastAnimationFrame > ANIMATION_LATE_MS) giveTurn();
       };
       node.connect(ctx.destination);
-      // A browser that wants a click first leaves the context suspended.
-      await Promise.race([ctx.resume(), delay(1000)]);
-      if (ctx.state !== 'running') {
+      const answer = await waitingSaying('waiting for the browser', contextStarts(ctx));
+      if (answer !== 'running') {
         ctx.close();
-        // A click is what the browser waits for: Start plays the show
-        // again from the beginning, with its sound.
-        offerStart();
-        say('Silent: the browser did not let the page play sound. The music runs on the clock; press Start to hear it from the beginning.');
-        return false;
+        return refused();
       }
       audio.ctx = ctx;
       audio.node = node;
+      audio.clock = clock;
+      audio.openMs = performance.now() - t0;
       const mode = (bits === 8 ? '8-bit ' : '16-bit ') + (channels === 2 ? 'stereo' : 'mono');
       say('Sound: Web Audio, ' + rate + ' Hz, ' + mode + '.');
       return true;
     } catch (e) {
       console.warn('Web Audio could not be opened:', e);
+      if (ctx) ctx.close().catch(() => {});
       say('Silent: Web Audio could not be opened here. The music runs on the clock.');
       return false;
     }
@@ -421,13 +481,21 @@
     audio.sentFrames += frames;
   }
 
+  function audioPlay() {
+    if (audio.node) audio.node.port.postMessage({ type: 'play' });
+  }
+
+  function audioEnd() {
+    if (audio.node) audio.node.port.postMessage({ type: 'end' });
+  }
+
   function audioStop() {
     if (audio.node) audio.node.port.postMessage({ type: 'stop' });
   }
 
   function audioClose() {
     if (audio.ctx) {
-      audio.outputLatencyMs = 1000 * (audio.ctx.outputLatency || audio.ctx.baseLatency || 0);
+      audio.outputLatencyMs = audioOutputLatencyMs();
       audio.baseLatencyMs = 1000 * (audio.ctx.baseLatency || 0);
       audio.ctx.close();
     }
@@ -435,28 +503,18 @@
     audio.node = null;
   }
 
-  // The context time whose sound leaves the output now: from the output
-  // timestamp (which counts the output's latency), or before there is
-  // one, the rendering time less the output latency.
-  function heardContextTime() {
-    const ctx = audio.ctx;
-    const ts = ctx.getOutputTimestamp ? ctx.getOutputTimestamp() : null;
-    if (ts && ts.performanceTime > 0 && ts.contextTime > 0) {
-      return ts.contextTime + (performance.now() - ts.performanceTime) / 1000;
-    }
-    return ctx.currentTime - (ctx.outputLatency || ctx.baseLatency || 0);
-  }
-
-  function audioHeardFrame() {
-    if (!audio.ctx || audio.startFrame === null) return -1;
-    const frame = heardContextTime() * audio.ctx.sampleRate - audio.startFrame - audio.underrunFrames;
-    return Math.max(-1, Math.min(frame, audio.sentFrames));
-  }
-
   function audioOutputLatencyMs() {
     const ctx = audio.ctx;
     if (!ctx) return audio.outputLatencyMs;
     return 1000 * (ctx.outputLatency || ctx.baseLatency || 0);
+  }
+
+  // Frames of the music heard at performance time atMs.
+  function audioHeardFrames(atMs) {
+    if (!audio.ctx || !audio.clock) return -1;
+    const ts = audio.ctx.getOutputTimestamp ? audio.ctx.getOutputTimestamp() : null;
+    const f = audio.clock.heard(atMs, ts, performance.now(), audioOutputLatencyMs() / 1000);
+    return Math.min(f, audio.sentFrames);
   }
 
   // ------------------------------------------------------------ the show
@@ -496,11 +554,7 @@
   function showEnded(code) {
     exitStatus = code;
     running = false;
-    try {
-      timingLog = instance.FS.readFile('/timing.log', { encoding: 'utf8' });
-    } catch (e) {
-      timingLog = null;
-    }
+    timingLog = readTimingLog();
     setState(code === 0 ? 'ended' : 'failed');
     menuScreen = null;
     graphicsMode(false);
@@ -510,14 +564,24 @@
     startButton.hidden = true;
   }
 
+  // The timing log as the instance has written it so far.
+  function readTimingLog() {
+    try {
+      return instance.FS.readFile('/timing.log', { encoding: 'utf8' });
+    } catch (e) {
+      return null;
+    }
+  }
+
   const page = {
-    sleepUntil, present, graphicsMode, textScreen, nextMenuKey, soundAvailable, audioOpen, audioPush, audioStop, audioClose,
-    audioHeardFrame, audioOutputLatencyMs, showEnded,
+    waitTurn, draw, graphicsMode, textScreen, nextMenuKey, soundAvailable, audioOpen, audioPush, audioPlay, audioEnd,
+    audioClose, audioHeardFrames, audioOutputLatencyMs, showEnded,
     audioChannels: () => audio.channels,
     audioUnderruns: () => audio.underruns,
     console: printConsole,
     noteStatus(retrace, position, pattern, row) {
       musicHeard = true;
+      status.retrace = retrace;
       status.position = position;
       status.pattern = pattern;
       status.row = row;
@@ -536,9 +600,11 @@
       audioClose();
       keyWaiter = null;
       pendingKeys.length = 0;
+      turnWaiter = null;
       menuScreen = null;
     }
     const run = ++currentRun;
+    instance = null;
     running = true;
     ++runs;
     clickTime = performance.now();
@@ -546,6 +612,7 @@
     musicHeard = false;
     consoleText = '';
     timingLog = null;
+    frameLog = [];
     exitStatus = null;
     Object.assign(status, { retrace: 0, position: 0, pattern: 0, row: 0, call: 0 });
     startButton.disabled = true;
@@ -593,7 +660,10 @@
   // For tests and the curious.
   window.show = {
     status: () => Object.assign({}, status),
-    timingLog: () => timingLog,
+    // The timing log (platform/player/timing_log.h), also while the show plays.
+    timingLog: () => (running && instance ? readTimingLog() : timingLog),
+    // A line for each picture drawn, as show-capture --hashes writes them.
+    frameLog: () => frameLog.join(''),
     consoleText: () => consoleText,
     exitStatus: () => exitStatus,
     runs: () => runs, // starts of the show in this page
@@ -604,7 +674,8 @@
       clickToFirstFrameMs: firstFrameTime,
       audio: audio.ctx || audio.sentFrames
         ? { rate: audio.rate, sentFrames: audio.sentFrames, played: audio.played, underruns: audio.underruns,
-          underrunFrames: audio.underrunFrames,
+          underrunFrames: audio.underrunFrames, openMs: audio.openMs,
+          heardBy: audio.clock ? { timestamp: audio.clock.timestampAnswers, count: audio.clock.countAnswers } : null,
           outputLatencyMs: audio.ctx ? audioOutputLatencyMs() : audio.outputLatencyMs,
           baseLatencyMs: audio.ctx ? 1000 * (audio.ctx.baseLatency || 0) : audio.baseLatencyMs }
         : null,
