@@ -5,9 +5,9 @@
 #include <stdexcept>
 
 #include "platform/frame_hash.h"
+#include "platform/player/clock_sound_sink.h"
 #include "platform/vga_state.h"
 #include "platform/vga_timing.h"
-#include "platform/player/clock_sound_sink.h"
 #include "platform/web/web_imports.h"
 #include "platform/web/web_menu_screen.h"
 
@@ -136,7 +136,8 @@ void web_backend::note_heard(std::int64_t heard_show_ns) {
     // which is before the time that frame reaches the screen.
     const std::int64_t retrace = last_retrace_begun_by(heard_show_ns);
     if (retrace <= noted_retrace_) return;
-    const retrace_status& s = statuses_[static_cast<std::size_t>(std::max<std::int64_t>(retrace, 0)) % statuses_.size()];
+    const retrace_status& s =
+        statuses_[static_cast<std::size_t>(std::max<std::int64_t>(retrace, 0)) % statuses_.size()];
     if (s.retrace != retrace) return;
     noted_retrace_ = retrace;
     web_note_status(static_cast<double>(retrace), s.music.position, s.music.pattern, s.music.row);

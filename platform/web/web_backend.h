@@ -40,8 +40,8 @@ constexpr std::int64_t page_margin_ns = 500'000'000;
 constexpr std::size_t page_frame_capacity = 48;
 
 struct web_settings {
-    double pace = default_pace;       // passes per second of the field scenes
-    bool no_sound = false;            // play silently, as if "No Sound" were set up
+    double pace = default_pace;              // passes per second of the field scenes
+    bool no_sound = false;                   // play silently, as if "No Sound" were set up
     std::string timing_log = "/timing.log";  // in the instance's file system
 };
 
