@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets everything up on a fresh Debian machine and runs every test, in
 # four steps:
-#   1. the ordinary build and its tests (CTest);
+#   1. the house style of the C++ files (clang-format), the ordinary build
+#      and its tests (CTest);
 #   2. the same tests built with AddressSanitizer and
 #      UndefinedBehaviorSanitizer;
 #   3. the WebAssembly build against the native one (hashes, timeline, WAV,
@@ -16,7 +17,8 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh "${web_packages[@]}" "${browser_packages[@]}"
 export SHOW_PACKAGES_READY=1
 
-echo "== 1. build and test"
+echo "== 1. house style, build and test"
+bash scripts/check-format.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$build_jobs"
 ctest --test-dir build --output-on-failure -j"$build_jobs"
