@@ -21,7 +21,7 @@
 
 #include "platform/live/audio_devices.h"
 #include "platform/live/audio_output.h"
-#include "platform/live/time_source.h"
+#include "platform/live/monotonic_clock.h"
 #include "platform/platform.h"
 #include "platform/player/clock_sound_sink.h"
 #include "platform/player/ring_sound_sink.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/live/audio_devices.h"
-#include "platform/live/time_source.h"
+#include "platform/live/monotonic_clock.h"
 #include "platform/platform.h"
 #include "platform/player/clock_sound_sink.h"
 #include "platform/player/ring_sound_sink.h"

@@ -37,7 +37,7 @@ live_backend::live_backend(live_settings settings)
     : virtual_backend(show_clock_options(settings)),
       settings_(std::move(settings)),
       log_(settings_.timing_log),
-      start_ns_(clock_.now_ns()) {
+      start_ns_(monotonic_ns()) {
     if (!log_.start(start_ns_)) throw std::runtime_error("cannot write the timing log " + settings_.timing_log);
     if (!settings_.frame_log.empty()) {
         frame_log_ = std::fopen(settings_.frame_log.c_str(), "w");
@@ -68,7 +68,7 @@ void live_backend::music_ready(const std::int16_t* samples, std::size_t frames) 
     player::sound_sink& sound = player_->sound();
     const auto channels = static_cast<std::size_t>(sound.channels());
     while (frames > 0) {
-        const std::size_t room = sound.room(clock_.now_ns());
+        const std::size_t room = sound.room(monotonic_ns());
         if (room == 0) {
             take_turn();
             continue;
@@ -83,23 +83,23 @@ void live_backend::music_ready(const std::int16_t* samples, std::size_t frames) 
 // ---------------------------------------------------------------- the player
 
 void live_backend::start_sound() {
-    player_->sound().start(clock_.now_ns());
-    play_ns_ = clock_.now_ns();
+    player_->sound().start(monotonic_ns());
+    play_ns_ = monotonic_ns();
 }
 
 void live_backend::take_turn() {
     // The show is a margin ahead: what it wrote first can be heard now.
     if (!player_->sound().started()) start_sound();
-    const std::int64_t now = clock_.now_ns();
+    const std::int64_t now = monotonic_ns();
     if (!graphics_) {
-        clock_.sleep_until_ns(now + min_refresh_spacing_ns);
+        sleep_until_ns(now + min_refresh_spacing_ns);
         return;
     }
     const std::int64_t scanout = next_scanout(now);
     // A present that waits for the vertical blank is handed over a little
     // before it; any other shows at once, so it comes at the time itself.
     const std::int64_t wake = scanout - (display_.waits_for_vsync() ? present_lead_ns : 0);
-    if (wake > now) clock_.sleep_until_ns(wake);
+    if (wake > now) sleep_until_ns(wake);
     refresh_window(scanout);
 }
 
@@ -118,9 +118,9 @@ void live_backend::refresh_window(std::int64_t scanout) {
     next_retrace_ = last_retrace_begun_by(r.heard_show_ns) + 1;
     if (r.picture) display_.set_picture(r.picture->indices.data(), r.picture->palette.data());
     if (r.picture || display_.needs_redraw()) {
-        const std::int64_t before = clock_.now_ns();
+        const std::int64_t before = monotonic_ns();
         display_.present();
-        const std::int64_t after = clock_.now_ns();
+        const std::int64_t after = monotonic_ns();
         if (display_.waits_for_vsync() && after - before > vsync_wait_ns) refreshes_.saw_refresh(after);
         if (r.picture) {
             player_->picture_on_screen(after);
@@ -141,15 +141,15 @@ void live_backend::play_out() {
     sound.end();
     if (!sound.started()) start_sound();
     // Should the output stop taking music, the window still ends.
-    const std::int64_t give_up = clock_.now_ns() + 2 * player_margin_ns + 2'000'000'000LL;
-    while (sound.heard_ns(clock_.now_ns()) < sound.written_ns() && clock_.now_ns() < give_up) take_turn();
+    const std::int64_t give_up = monotonic_ns() + 2 * player_margin_ns + 2'000'000'000LL;
+    while (sound.heard_ns(monotonic_ns()) < sound.written_ns() && monotonic_ns() < give_up) take_turn();
     if (!graphics_ || player_->frames().size() == 0) return;
     // The show's last picture stays on screen.
-    const player::refresh_outcome r = player_->last_refresh(clock_.now_ns());
+    const player::refresh_outcome r = player_->last_refresh(monotonic_ns());
     if (r.picture) {
         display_.set_picture(r.picture->indices.data(), r.picture->palette.data());
         display_.present();
-        player_->picture_on_screen(clock_.now_ns());
+        player_->picture_on_screen(monotonic_ns());
         if (frame_log_)
             std::fputs(
                 frame_hash_line(r.picture->retrace, frame_hash(r.picture->indices.data(), r.picture->palette.data()))
@@ -171,7 +171,7 @@ void live_backend::set_graphics_mode() {
     if (!display_.open(options, &why)) no_display(why);
     graphics_ = true;
     refreshes_ = player::refresh_schedule(display_.refresh_hz());
-    if (graphics_ns_ < 0) graphics_ns_ = clock_.now_ns();
+    if (graphics_ns_ < 0) graphics_ns_ = monotonic_ns();
 }
 
 void live_backend::set_text_mode() {
@@ -327,7 +327,7 @@ void live_backend::finish() {
     frame_log_ = nullptr;
     if (!log_.enabled()) return;
     auto ms = [](std::int64_t ns) { return static_cast<double>(ns) / 1e6; };
-    const std::int64_t end = clock_.now_ns();
+    const std::int64_t end = monotonic_ns();
     log_.summary("run_ms", ms(end - start_ns_));
     if (graphics_ns_ >= 0) log_.summary("start_to_window_ms", ms(graphics_ns_ - start_ns_));
     if (play_ns_ >= 0) log_.summary("start_to_music_ms", ms(play_ns_ - start_ns_));

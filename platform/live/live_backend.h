@@ -22,8 +22,8 @@
 #include "platform/live/audio_output.h"
 #include "platform/live/config_menu.h"
 #include "platform/live/live_settings.h"
+#include "platform/live/monotonic_clock.h"
 #include "platform/live/sdl_display.h"
-#include "platform/live/time_source.h"
 #include "platform/player/refresh_schedule.h"
 #include "platform/player/show_player.h"
 #include "platform/player/timing_log.h"
@@ -84,7 +84,6 @@ private:
     void finish();
 
     live_settings settings_;
-    steady_time_source clock_;
     audio_system sdl_audio_;
     audio_output audio_;
     sdl_display display_;
