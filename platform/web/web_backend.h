@@ -44,8 +44,8 @@ constexpr std::size_t page_frame_capacity = 48;
 inline constexpr char timing_log_path[] = "/timing.log";
 
 struct web_settings {
-    double pace = default_pace;              // passes per second of the field scenes
-    bool no_sound = false;                   // play silently, as if "No Sound" were set up
+    double pace = default_pace;                // passes per second of the field scenes
+    bool no_sound = false;                     // play silently, as if "No Sound" were set up
     std::string timing_log = timing_log_path;  // in the instance's file system
 };
 
