@@ -1,6 +1,7 @@
 // The imports of the web back end (web_imports.h). Each hands over to the
-// page object given to the instance as Module.page (page/show.js, which gathers it from the page's modules); the
-// three that wait are listed in ASYNCIFY_IMPORTS by the build.
+// page object given to the instance as Module.page (page/show.js gathers
+// it from the page's modules); the three that wait are listed in
+// ASYNCIFY_IMPORTS by the build.
 mergeInto(LibraryManager.library, {
   web_now_ms: function () { return performance.now(); },
 
