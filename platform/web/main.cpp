@@ -20,7 +20,7 @@ std::optional<platform::web::web_settings> read_settings() {
     if (!pace) {
         const std::string why = std::string("show: SHOW_PACE=\"") + pace_text +
                                 "\": give passes per second (a positive number) or \"unlimited\"\n";
-        web_console(2, why.c_str(), static_cast<int>(why.size()));
+        web_console(why.c_str(), static_cast<int>(why.size()));
         return std::nullopt;
     }
     s.pace = *pace;

@@ -201,23 +201,19 @@ bool web_backend::run_menu(int* error) {
 
 bool web_backend::open_output(int* error) {
     int rate = 48000, channels = 2, bits = 16;
-    int silent_reason = 0;
+    // Without Web Audio the page is silent by itself, and says why.
+    bool no_sound_chosen = settings_.no_sound;
     if (chosen_) {
         rate = chosen_->rate;
         channels = chosen_->channels;
         bits = chosen_->bits;
-        if (chosen_->silent) silent_reason = 1;
-    } else if (settings_.no_sound) {
-        silent_reason = 1;
-    } else {
-        if (!detected_) detect_device();
-        if (!*detected_) silent_reason = 2;
+        no_sound_chosen = chosen_->silent;
     }
     use_output_format(rate, channels);
     if (!virtual_backend::open_output(error)) return false;
     rate_ = rate;
     // Silence is always there to fall back on.
-    silent_ = web_audio_open(rate, channels, bits, silent_reason) == 0;
+    silent_ = web_audio_open(rate, channels, bits, no_sound_chosen ? 1 : 0) == 0;
     if (silent_) {
         sink_ = std::make_unique<player::clock_sound_sink>(rate, channels, margin_frames(rate));
         web_sink_ = nullptr;
@@ -260,8 +256,8 @@ void web_backend::stop_playback() {
 
 // ---------------------------------------------------------------- console
 
-void web_backend::console_out(const std::string& text) { web_console(1, text.data(), static_cast<int>(text.size())); }
-void web_backend::console_err(const std::string& text) { web_console(2, text.data(), static_cast<int>(text.size())); }
+void web_backend::console_out(const std::string& text) { web_console(text.data(), static_cast<int>(text.size())); }
+void web_backend::console_err(const std::string& text) { web_console(text.data(), static_cast<int>(text.size())); }
 
 void web_backend::trace_scene(int number, const char* name, bool begin) {
     virtual_backend::trace_scene(number, name, begin);
@@ -320,4 +316,9 @@ void web_backend::finish() {
 extern "C" __attribute__((used, visibility("default"))) void web_animation_frame(double scanout_ms) {
     if (platform::web::web_backend* b = platform::web::web_backend::current())
         b->animation_frame(static_cast<std::int64_t>(std::llround(scanout_ms * 1e6)));
+}
+
+// The page reads the timing log from here (show.js).
+extern "C" __attribute__((used, visibility("default"))) const char* web_timing_log_path() {
+    return platform::web::timing_log_path;
 }

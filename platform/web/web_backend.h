@@ -39,10 +39,14 @@ constexpr std::int64_t page_margin_ns = 500'000'000;
 // Pictures waiting: the margin's worth and some for late animation frames.
 constexpr std::size_t page_frame_capacity = 48;
 
+// The timing log in the instance's file system; the page asks for it by
+// web_timing_log_path() (web_imports.h).
+inline constexpr char timing_log_path[] = "/timing.log";
+
 struct web_settings {
-    double pace = default_pace;              // passes per second of the field scenes
-    bool no_sound = false;                   // play silently, as if "No Sound" were set up
-    std::string timing_log = "/timing.log";  // in the instance's file system
+    double pace = default_pace;                // passes per second of the field scenes
+    bool no_sound = false;                     // play silently, as if "No Sound" were set up
+    std::string timing_log = timing_log_path;  // in the instance's file system
 };
 
 class web_backend : public virtual_backend {

@@ -25,21 +25,27 @@ void web_graphics_mode(int on);
 // What is heard: the retrace begun by the heard time and the row then.
 void web_note_status(double retrace, int position, int pattern, int row);
 void web_note_call(int number, int begin);
-void web_console(int stream, const char* text, int length);  // 1: out, 2: err
+// What the show prints, its output and its errors alike, in the order
+// written, as a terminal shows them.
+void web_console(const char* text, int length);
 
 // ---------------------------------------------------------------- menu
 // Shows the 80x25 text screen, with columns [from, to) of line `line`
 // drawn reversed (line -1: none). An empty text ends the dialogue.
 void web_text_screen(const char* text, int line, int from, int to);
-int web_menu_key();  // waits: the next key, as a platform::live::menu_key value
+// Waits: the next key pressed, by its name in the browser (KeyboardEvent.key,
+// "ArrowUp", "Enter", "a"...), written to `name` as UTF-8, cut to fit
+// `capacity` bytes with its terminating zero; web_menu_screen.cpp reads it.
+void web_menu_key(char* name, int capacity);
 
 // ---------------------------------------------------------------- sound
 int web_sound_available();  // the browser has Web Audio
 // Waits, however long the browser takes: opens Web Audio at the rate; 1
 // when it plays, 0 when it stays silent (the show then runs on the clock
-// alone). silent_reason: 0 play if the browser lets it, 1 "No Sound" was
-// chosen, 2 no sound output was found. The page says why it is silent.
-int web_audio_open(int rate, int channels, int bits, int silent_reason);
+// alone). no_sound_chosen: "No Sound" was set up, and the page stays
+// silent; otherwise it plays if the browser has Web Audio and lets it. The
+// page says why it is silent.
+int web_audio_open(int rate, int channels, int bits, int no_sound_chosen);
 void web_audio_close();
 // Interleaved float samples, to be played after everything sent before.
 void web_audio_push(const float* samples, int frames);
@@ -54,4 +60,9 @@ double web_audio_output_latency_ms();
 
 // ---------------------------------------------------------------- the end
 void web_show_end(int status);  // the show is over with this exit status
+
+// ---------------------------------------------------------------- the page's own calls
+// (exported, web_backend.cpp) Where the timing log is written in the
+// instance's file system, for the page to read it.
+const char* web_timing_log_path();
 }

@@ -1,6 +1,7 @@
 // The imports of the web back end (web_imports.h). Each hands over to the
-// page object given to the instance as Module.page (page/show.js); the
-// three that wait are listed in ASYNCIFY_IMPORTS by the build.
+// page object given to the instance as Module.page (page/show.js gathers
+// it from the page's modules); the three that wait are listed in
+// ASYNCIFY_IMPORTS by the build.
 mergeInto(LibraryManager.library, {
   web_now_ms: function () { return performance.now(); },
 
@@ -16,19 +17,24 @@ mergeInto(LibraryManager.library, {
 
   web_note_status: function (retrace, position, pattern, row) { Module.page.noteStatus(retrace, position, pattern, row); },
   web_note_call: function (number, begin) { Module.page.noteCall(number, begin !== 0); },
-  web_console: function (stream, text, length) {
-    Module.page.console(stream, new TextDecoder().decode(HEAPU8.slice(text, text + length)));
+  web_console: function (text, length) {
+    Module.page.console(new TextDecoder().decode(HEAPU8.slice(text, text + length)));
   },
 
   web_text_screen: function (text, line, from, to) { Module.page.textScreen(UTF8ToString(text), line, from, to); },
-  web_menu_key: function () {
-    return Asyncify.handleSleep(function (wakeUp) { Module.page.nextMenuKey(wakeUp); });
+  web_menu_key: function (name, capacity) {
+    return Asyncify.handleSleep(function (wakeUp) {
+      Module.page.nextMenuKey(function (key) {
+        stringToUTF8(key, name, capacity);
+        wakeUp();
+      });
+    });
   },
 
   web_sound_available: function () { return Module.page.soundAvailable() ? 1 : 0; },
-  web_audio_open: function (rate, channels, bits, silentReason) {
+  web_audio_open: function (rate, channels, bits, noSoundChosen) {
     return Asyncify.handleSleep(function (wakeUp) {
-      Module.page.audioOpen(rate, channels, bits, silentReason).then(function (playing) { wakeUp(playing ? 1 : 0); });
+      Module.page.audioOpen(rate, channels, bits, noSoundChosen !== 0).then(function (playing) { wakeUp(playing ? 1 : 0); });
     });
   },
   web_audio_close: function () { Module.page.audioClose(); },

@@ -1,6 +1,8 @@
 #include "platform/web/web_menu_screen.h"
 
 #include <algorithm>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/live/menu_drawing.h"
@@ -37,6 +39,19 @@ private:
 
 }  // namespace
 
+live::menu_key menu_key_named(std::string_view name) {
+    using live::menu_key;
+    static constexpr std::pair<std::string_view, menu_key> keys[] = {
+        {"ArrowUp", menu_key::up},     {"ArrowDown", menu_key::down}, {"Home", menu_key::home},
+        {"PageUp", menu_key::home},    {"End", menu_key::end},        {"PageDown", menu_key::end},
+        {"ArrowLeft", menu_key::left}, {"Backspace", menu_key::left}, {"Enter", menu_key::enter},
+        {"Escape", menu_key::escape},
+    };
+    for (const auto& [key_name, key] : keys)
+        if (key_name == name) return key;
+    return menu_key::other;
+}
+
 std::string menu_text_screen(const live::config_menu& menu, live::menu_scroll& scroll, text_highlight* highlight) {
     text_grid grid(highlight);
     live::draw_menu(menu, grid, scroll);
@@ -49,10 +64,9 @@ live::menu_outcome run_web_menu(live::config_menu& menu) {
         text_highlight h;
         const std::string screen = menu_text_screen(menu, scroll, &h);
         web_text_screen(screen.c_str(), h.line, h.from, h.to);
-        const int key = web_menu_key();
-        const auto k = key >= 0 && key <= static_cast<int>(live::menu_key::other) ? static_cast<live::menu_key>(key)
-                                                                                  : live::menu_key::other;
-        const live::menu_outcome outcome = menu.press(k);
+        char name[32] = {};
+        web_menu_key(name, static_cast<int>(sizeof name));
+        const live::menu_outcome outcome = menu.press(menu_key_named(name));
         if (outcome != live::menu_outcome::open) {
             web_text_screen("", -1, 0, 0);  // the dialogue leaves the screen as it found it
             return outcome;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/live/config_menu.h"
 #include "platform/live/menu_drawing.h"
@@ -21,6 +22,11 @@ struct text_highlight {
 // the terminal, platform/live/menu_drawing.h), each ended by a newline,
 // and where the selected entry is.
 std::string menu_text_screen(const live::config_menu& menu, live::menu_scroll& scroll, text_highlight* highlight);
+
+// The menu's key for a key of the browser by its name (KeyboardEvent.key):
+// the arrows, Home/PageUp, End/PageDown, Backspace as Left, Enter, Escape;
+// any other is menu_key::other.
+live::menu_key menu_key_named(std::string_view name);
 
 // Draws, reads keys until the dialogue is confirmed or cancelled.
 live::menu_outcome run_web_menu(live::config_menu& menu);

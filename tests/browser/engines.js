@@ -12,10 +12,10 @@
 'use strict';
 const { spawn } = require('node:child_process');
 const fs = require('node:fs');
-const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
 const puppeteer = require('puppeteer-core');
+const { freePort, waitForPort } = require('./support.js');
 
 const chromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
 const firefoxPath = process.env.FIREFOX || '/usr/bin/firefox-esr';
@@ -25,33 +25,6 @@ const miniBrowserPath = process.env.MINIBROWSER || ['webkit2gtk-4.1', 'webkit2gt
   .find((p) => fs.existsSync(p));
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const s = net.createServer();
-    s.listen(0, '127.0.0.1', () => {
-      const { port } = s.address();
-      s.close(() => resolve(port));
-    });
-    s.on('error', reject);
-  });
-}
-
-async function waitForPort(port, ms) {
-  const until = Date.now() + ms;
-  while (Date.now() < until) {
-    const ok = await new Promise((resolve) => {
-      const c = net.connect(port, '127.0.0.1', () => {
-        c.end();
-        resolve(true);
-      });
-      c.on('error', () => resolve(false));
-    });
-    if (ok) return;
-    await sleep(100);
-  }
-  throw new Error('nothing answered on port ' + port);
-}
 
 // ------------------------------------------------------------ puppeteer
 

@@ -1,6 +1,6 @@
-// The page's heard clock (page/heard-clock.js), with the worklet's words
-// and the engine's output timestamps played to it: it follows the music
-// actually heard, trusts a timestamp only while the timestamp agrees with
+// The page's heard clock (page/heard-clock.js, an ES module, required as
+// node takes one), with the worklet's words and the engine's output
+// timestamps played to it: it follows the music actually heard, trusts a timestamp only while the timestamp agrees with
 // the worklet's count, and starts afresh after the output ran dry.
 'use strict';
 const { test } = require('node:test');

@@ -141,6 +141,11 @@ describe('the page', () => {
     { keys: ['Enter', 'ArrowUp', 'Enter', 'ArrowDown', 'Enter'], console: '', note: /^Sound: Web Audio, 44100 Hz, 16-bit mono/ },
     { keys: ['Enter', 'ArrowLeft', 'End', 'Enter'], console: '', note: /^Silent: "No Sound" is set up/ },
     { keys: ['Enter', 'Home', 'Enter', 'End', 'Enter'], console: '', note: /^Sound: Web Audio, 11025 Hz, 8-bit mono/ },
+    // Page Up and Page Down as Home and End, Backspace as Left; any other
+    // key changes nothing.
+    { keys: ['Enter', 'PageUp', 'Enter', 'PageDown', 'Enter'], console: '', note: /^Sound: Web Audio, 11025 Hz, 8-bit mono/ },
+    { keys: ['Enter', 'Backspace', 'PageDown', 'Enter'], console: '', note: /^Silent: "No Sound" is set up/ },
+    { keys: ['x', 'ArrowRight', 'Escape'], console: 'User exit!\n', note: /^Sound: Web Audio, 48000 Hz, 16-bit stereo/ },
   ];
   for (const c of menuCases) {
     test(`the menu (?menu=1) after ${c.keys.join(' ')}`, async () => {

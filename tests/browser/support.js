@@ -27,6 +27,7 @@ function freePort() {
   });
 }
 
+// Resolves once something listens on the port of 127.0.0.1, within ms.
 async function waitForPort(port, ms) {
   const until = Date.now() + ms;
   while (Date.now() < until) {
@@ -40,7 +41,7 @@ async function waitForPort(port, ms) {
     if (ok) return;
     await new Promise((r) => setTimeout(r, 100));
   }
-  throw new Error('the static server did not answer on port ' + port);
+  throw new Error('nothing answered on port ' + port);
 }
 
 // python3 -m http.server over `dir`, on a free port of 127.0.0.1.
@@ -130,7 +131,7 @@ function standinDir(dir) {
 }
 
 module.exports = {
-  repo, webOut, nativeBin, startServer, launchBrowser, openPage, waitForConsole, pollUntil, status, waitForState, standinDir,
+  freePort, waitForPort, repo, webOut, nativeBin, startServer, launchBrowser, openPage, waitForConsole, pollUntil, status, waitForState, standinDir,
 };
 
 // The show's console as the native program prints it for a data folder:
