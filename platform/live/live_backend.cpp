@@ -21,6 +21,8 @@ constexpr std::int64_t present_lead_ns = 2'000'000;
 constexpr std::int64_t min_refresh_spacing_ns = 2'000'000;
 // A present that took this long waited for the vertical blank.
 constexpr std::int64_t vsync_wait_ns = 1'000'000;
+// Should the output stop taking music at the end, the window still ends.
+constexpr std::int64_t play_out_limit_ns = 2 * player_margin_ns + 2'000'000'000LL;
 // The show's clock never stops a live run: a song that could hang is
 // refused at load instead.
 constexpr double live_max_seconds = 1e8;
@@ -34,7 +36,7 @@ virtual_options show_clock_options(const live_settings& s) {
 }  // namespace
 
 live_backend::live_backend(live_settings settings)
-    : virtual_backend(show_clock_options(settings)),
+    : player_backend(show_clock_options(settings)),
       settings_(std::move(settings)),
       log_(settings_.timing_log),
       start_ns_(monotonic_ns()) {
@@ -47,49 +49,13 @@ live_backend::live_backend(live_settings settings)
     // Wake from the sleeps when asked, not up to 50 us later.
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     display_.on_connection_lost([](void* self) { static_cast<live_backend*>(self)->display_lost(); }, this);
-    on_frame = [this](std::int64_t retrace) { frame_ready(retrace); };
-    on_audio = [this](const std::int16_t* samples, std::size_t frames) { music_ready(samples, frames); };
 }
 
 live_backend::~live_backend() { finish(); }
 
-// ---------------------------------------------------------------- what the show hands over
-
-void live_backend::frame_ready(std::int64_t retrace) {
-    if (closing_ || !player_) return;
-    std::array<std::uint8_t, 768> palette;
-    palette_rgb8(palette.data());
-    while (player_->frames().full()) take_turn();
-    player_->frames().offer(retrace, frame_buffer.data(), palette.data());
-}
-
-void live_backend::music_ready(const std::int16_t* samples, std::size_t frames) {
-    if (closing_ || !player_) return;
-    player::sound_sink& sound = player_->sound();
-    const auto channels = static_cast<std::size_t>(sound.channels());
-    while (frames > 0) {
-        const std::size_t room = sound.room(monotonic_ns());
-        if (room == 0) {
-            take_turn();
-            continue;
-        }
-        const std::size_t n = std::min(room, frames);
-        sound.write(samples, n);
-        samples += n * channels;
-        frames -= n;
-    }
-}
-
 // ---------------------------------------------------------------- the player
 
-void live_backend::start_sound() {
-    player_->sound().start(monotonic_ns());
-    play_ns_ = monotonic_ns();
-}
-
 void live_backend::take_turn() {
-    // The show is a margin ahead: what it wrote first can be heard now.
-    if (!player_->sound().started()) start_sound();
     const std::int64_t now = monotonic_ns();
     if (!graphics_) {
         sleep_until_ns(now + min_refresh_spacing_ns);
@@ -125,37 +91,23 @@ void live_backend::refresh_window(std::int64_t scanout) {
         if (r.picture) {
             player_->picture_on_screen(after);
             if (first_frame_ns_ < 0 && play_ns_ >= 0) first_frame_ns_ = after;
-            if (frame_log_) {
-                const std::string line = frame_hash_line(
-                    r.picture->retrace, frame_hash(r.picture->indices.data(), r.picture->palette.data()));
-                std::fputs(line.c_str(), frame_log_);
-            }
+            log_picture(*r.picture);
         }
     }
     log_.refresh(scanout, r);
 }
 
-void live_backend::play_out() {
-    if (closing_ || !player_) return;
-    player::sound_sink& sound = player_->sound();
-    sound.end();
-    if (!sound.started()) start_sound();
-    // Should the output stop taking music, the window still ends.
-    const std::int64_t give_up = monotonic_ns() + 2 * player_margin_ns + 2'000'000'000LL;
-    while (sound.heard_ns(monotonic_ns()) < sound.written_ns() && monotonic_ns() < give_up) take_turn();
-    if (!graphics_ || player_->frames().size() == 0) return;
-    // The show's last picture stays on screen.
-    const player::refresh_outcome r = player_->last_refresh(monotonic_ns());
-    if (r.picture) {
-        display_.set_picture(r.picture->indices.data(), r.picture->palette.data());
-        display_.present();
-        player_->picture_on_screen(monotonic_ns());
-        if (frame_log_)
-            std::fputs(
-                frame_hash_line(r.picture->retrace, frame_hash(r.picture->indices.data(), r.picture->palette.data()))
-                    .c_str(),
-                frame_log_);
-    }
+void live_backend::show_last_picture(const player::refresh_outcome& r) {
+    if (!r.picture) return;
+    display_.set_picture(r.picture->indices.data(), r.picture->palette.data());
+    display_.present();
+    player_->picture_on_screen(monotonic_ns());
+    log_picture(*r.picture);
+}
+
+void live_backend::log_picture(const player::frame& f) {
+    if (frame_log_)
+        std::fputs(frame_hash_line(f.retrace, frame_hash(f.indices.data(), f.palette.data())).c_str(), frame_log_);
 }
 
 // ---------------------------------------------------------------- display
@@ -176,7 +128,7 @@ void live_backend::set_graphics_mode() {
 
 void live_backend::set_text_mode() {
     virtual_backend::set_text_mode();
-    if (graphics_) play_out();
+    if (graphics_) play_out(true, play_out_limit_ns);
     display_.close();
     graphics_ = false;
 }
@@ -272,13 +224,13 @@ bool live_backend::open_output(int* error) {
     if (!audio_.open(request, player_margin_ns, error)) return false;
     // The show renders its music in the output's own format.
     use_output_format(audio_.rate(), audio_.channels());
-    player_ = std::make_unique<player::show_player>(audio_.sink(), player_frame_capacity);
+    make_player(audio_.sink(), player_frame_capacity);
     return true;
 }
 
 void live_backend::close_output() {
     if (player_) {
-        play_out();
+        play_out(graphics_, play_out_limit_ns);
         log_.summarise(*player_);
         const output_stats stats = audio_.stats();
         log_.summary("audio_rate", audio_.rate());
@@ -292,16 +244,6 @@ void live_backend::close_output() {
     audio_.close();
 }
 
-void live_backend::start_playback(music_player* player) {
-    virtual_backend::start_playback(player);
-    player_->music_starts_at(music_start_ns());
-}
-
-void live_backend::stop_playback() {
-    virtual_backend::stop_playback();
-    if (player_) player_->sound().end();
-}
-
 // ---------------------------------------------------------------- the end
 
 void live_backend::on_exit(int status) {
@@ -313,7 +255,7 @@ void live_backend::finish() {
     if (finished_) return;
     finished_ = true;
     if (player_) {
-        if (!closing_) play_out();
+        play_out(graphics_, play_out_limit_ns);
         log_.summarise(*player_);
     }
     player_.reset();

@@ -24,10 +24,9 @@
 #include "platform/live/live_settings.h"
 #include "platform/live/monotonic_clock.h"
 #include "platform/live/sdl_display.h"
+#include "platform/player/player_backend.h"
 #include "platform/player/refresh_schedule.h"
-#include "platform/player/show_player.h"
 #include "platform/player/timing_log.h"
-#include "platform/virtual_backend.h"
 
 namespace platform::live {
 
@@ -46,7 +45,7 @@ constexpr std::int64_t player_margin_ns = 500'000'000;
 // Pictures held at most: the margin's retraces and some to spare.
 constexpr std::size_t player_frame_capacity = 64;
 
-class live_backend : public virtual_backend {
+class live_backend : public player::player_backend {
 public:
     explicit live_backend(live_settings settings = {});
     ~live_backend() override;
@@ -60,20 +59,15 @@ protected:
     bool run_menu(int* error) override;
     bool open_output(int* error) override;
     void close_output() override;
-    void start_playback(music_player* player) override;
-    void stop_playback() override;
+    std::int64_t host_ns() const override { return monotonic_ns(); }
+    // One refresh of the window.
+    void take_turn() override;
+    void show_last_picture(const player::refresh_outcome& r) override;
 
 private:
-    // What the show hands the player.
-    void frame_ready(std::int64_t retrace);
-    void music_ready(const std::int16_t* samples, std::size_t frames);
-    // The show is far enough ahead: one refresh of the window.
-    void take_turn();
     void refresh_window(std::int64_t scanout_ns);
     std::int64_t next_scanout(std::int64_t now_ns);
-    void start_sound();
-    // Plays on until all the music written is heard and its pictures shown.
-    void play_out();
+    void log_picture(const player::frame& f);
     [[noreturn]] void window_closed();
     // Before the first step that can fail for want of a sound device or a
     // terminal: without a display the show could not go on after it
@@ -87,7 +81,6 @@ private:
     audio_system sdl_audio_;
     audio_output audio_;
     sdl_display display_;
-    std::unique_ptr<player::show_player> player_;  // while the output is open
     player::refresh_schedule refreshes_;
     player::timing_log log_;
     std::FILE* frame_log_ = nullptr;
@@ -96,11 +89,10 @@ private:
     std::optional<bool> detected_;        // what the detection found
     bool display_checked_ = false;
     bool graphics_ = false;
-    bool closing_ = false;  // the user closed the window: nothing more is played
     std::int64_t last_scanout_ = -1;
     std::int64_t next_retrace_ = 0;  // without vsync: the retrace the next refresh shows
     std::int64_t start_ns_;
-    std::int64_t graphics_ns_ = -1, play_ns_ = -1, first_frame_ns_ = -1;
+    std::int64_t graphics_ns_ = -1, first_frame_ns_ = -1;
     bool finished_ = false;
 };
 

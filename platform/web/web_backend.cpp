@@ -38,16 +38,14 @@ std::size_t margin_frames(int rate) {
 
 web_backend* web_backend::current() { return the_backend; }
 
-std::int64_t web_backend::host_ns() { return static_cast<std::int64_t>(std::llround(web_now_ms() * 1e6)); }
+std::int64_t web_backend::host_ns() const { return static_cast<std::int64_t>(std::llround(web_now_ms() * 1e6)); }
 
 web_backend::web_backend(web_settings settings)
-    : virtual_backend(show_clock_options(settings)),
+    : player_backend(show_clock_options(settings)),
       settings_(std::move(settings)),
       log_(settings_.timing_log),
       start_ns_(host_ns()) {
     log_.start(start_ns_);
-    on_frame = [this](std::int64_t retrace) { frame_ready(retrace); };
-    on_audio = [this](const std::int16_t* samples, std::size_t frames) { music_ready(samples, frames); };
     the_backend = this;
 }
 
@@ -58,42 +56,12 @@ web_backend::~web_backend() {
 
 // ---------------------------------------------------------------- what the show hands over
 
-void web_backend::frame_ready(std::int64_t retrace) {
+void web_backend::frame_noted(std::int64_t retrace) {
     if (const std::optional<music_status> m = music_at_frame())
         statuses_[static_cast<std::size_t>(retrace) % statuses_.size()] = {retrace, *m};
-    if (!player_) return;
-    palette_rgb8(palette_.data());
-    while (player_->frames().full()) take_turn();
-    player_->frames().offer(retrace, frame_buffer.data(), palette_.data());
-}
-
-void web_backend::music_ready(const std::int16_t* samples, std::size_t frames) {
-    if (!player_) return;
-    player::sound_sink& sound = player_->sound();
-    const auto channels = static_cast<std::size_t>(sound.channels());
-    while (frames > 0) {
-        const std::size_t room = sound.room(host_ns());
-        if (room == 0) {
-            take_turn();
-            continue;
-        }
-        const std::size_t n = std::min(room, frames);
-        sound.write(samples, n);
-        samples += n * channels;
-        frames -= n;
-    }
-}
-
-// ---------------------------------------------------------------- the player
-
-void web_backend::start_sound() {
-    player_->sound().start(host_ns());
-    play_ns_ = host_ns();
 }
 
 void web_backend::take_turn() {
-    // The show is a margin ahead: what it wrote first can be heard now.
-    if (!player_->sound().started()) start_sound();
     if (web_sink_) web_sink_->flush();
     ++turns_;
     web_wait_turn();
@@ -143,16 +111,7 @@ void web_backend::note_heard(std::int64_t heard_show_ns) {
     web_note_status(static_cast<double>(retrace), s.music.position, s.music.pattern, s.music.row);
 }
 
-void web_backend::play_out() {
-    if (!player_) return;
-    player::sound_sink& sound = player_->sound();
-    sound.end();
-    if (!sound.started()) start_sound();
-    const std::int64_t give_up = host_ns() + play_out_limit_ns;
-    while (sound.heard_ns(host_ns()) < sound.written_ns() && host_ns() < give_up) take_turn();
-    if (!graphics_ || !player_ || player_->frames().size() == 0) return;
-    // The show's last picture stays on the canvas.
-    const player::refresh_outcome r = player_->last_refresh(host_ns());
+void web_backend::show_last_picture(const player::refresh_outcome& r) {
     if (r.picture) {
         draw(*r.picture);
         player_->picture_on_screen(host_ns());
@@ -172,7 +131,7 @@ void web_backend::set_graphics_mode() {
 
 void web_backend::set_text_mode() {
     virtual_backend::set_text_mode();
-    if (graphics_) play_out();
+    if (graphics_) play_out(true, play_out_limit_ns);
     web_graphics_mode(0);
     graphics_ = false;
 }
@@ -222,13 +181,13 @@ bool web_backend::open_output(int* error) {
         web_sink_ = sink.get();
         sink_ = std::move(sink);
     }
-    player_ = std::make_unique<player::show_player>(*sink_, page_frame_capacity);
+    make_player(*sink_, page_frame_capacity);
     return true;
 }
 
 void web_backend::close_output() {
     if (player_) {
-        play_out();
+        play_out(graphics_, play_out_limit_ns);
         log_.summarise(*player_);
         log_.summary("audio_rate", rate_);
         log_.summary("audio_silent", silent_ ? 1 : 0);
@@ -243,15 +202,9 @@ void web_backend::close_output() {
 }
 
 void web_backend::start_playback(music_player* player) {
-    virtual_backend::start_playback(player);
-    if (player_) player_->music_starts_at(music_start_ns());
+    player_backend::start_playback(player);
     const music_status s = player->status();
     web_note_status(0, s.position, s.pattern, s.row);
-}
-
-void web_backend::stop_playback() {
-    virtual_backend::stop_playback();
-    if (player_) player_->sound().end();
 }
 
 // ---------------------------------------------------------------- console
@@ -285,7 +238,7 @@ void web_backend::finish() {
     if (finished_) return;
     finished_ = true;
     if (player_) {
-        play_out();
+        play_out(graphics_, play_out_limit_ns);
         log_.summarise(*player_);
     }
     flush_calls();

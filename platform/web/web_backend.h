@@ -21,6 +21,7 @@
 #include <string>
 
 #include "platform/live/config_menu.h"
+#include "platform/player/player_backend.h"
 #include "platform/player/show_player.h"
 #include "platform/player/timing_log.h"
 #include "platform/virtual_backend.h"
@@ -49,7 +50,7 @@ struct web_settings {
     std::string timing_log = timing_log_path;  // in the instance's file system
 };
 
-class web_backend : public virtual_backend {
+class web_backend : public player::player_backend {
 public:
     explicit web_backend(web_settings settings = {});
     ~web_backend() override;
@@ -79,28 +80,24 @@ protected:
     bool open_output(int* error) override;
     void close_output() override;
     void start_playback(music_player* player) override;
-    void stop_playback() override;
+    std::int64_t host_ns() const override;
+    // The show is far enough ahead: waits for the page's next turn.
+    void take_turn() override;
+    void show_last_picture(const player::refresh_outcome& r) override;
+    // Notes what the music plays at each retrace, for the row heard.
+    void frame_noted(std::int64_t retrace) override;
 
 private:
-    // What the show hands the player.
-    void frame_ready(std::int64_t retrace);
-    void music_ready(const std::int16_t* samples, std::size_t frames);
-    // The show is far enough ahead: waits for the page's next turn.
-    void take_turn();
     // Returns the show time heard then, which the picture is for.
     std::int64_t refresh_screen(std::int64_t scanout_ns);
     void draw(const player::frame& f);
     void note_heard(std::int64_t heard_show_ns);
-    void start_sound();
-    void play_out();
     // Tells the page of every call not yet told.
     void flush_calls();
-    static std::int64_t host_ns();
 
     web_settings settings_;
     std::unique_ptr<player::sound_sink> sink_;
     web_sound_sink* web_sink_ = nullptr;  // sink_ when the page plays sound
-    std::unique_ptr<player::show_player> player_;
     player::timing_log log_;
 
     std::optional<live::sound_choice> chosen_;
@@ -124,9 +121,8 @@ private:
         bool begin;
     };
     std::deque<scene_call> calls_;
-    std::array<std::uint8_t, 768> palette_{};
     std::int64_t start_ns_;
-    std::int64_t graphics_ns_ = -1, play_ns_ = -1, first_frame_ns_ = -1;
+    std::int64_t graphics_ns_ = -1, first_frame_ns_ = -1;
     std::uint64_t turns_ = 0, drawn_ = 0;
 };
 
