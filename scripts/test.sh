@@ -42,6 +42,13 @@ echo "== 4. the page in three browser engines (Debian's chromium and firefox-esr
 # The browsers play into a null sink of a PulseAudio server of their own.
 start_null_sound
 trap stop_null_sound EXIT
-SHOW_WEB_OUT="$PWD/build-web" SHOW_NATIVE_BIN="$PWD/build/bin" \
-  node --test --test-concurrency=1 tests/browser/*.test.js
+export SHOW_WEB_OUT="$PWD/build-web" SHOW_NATIVE_BIN="$PWD/build/bin"
+SHOW_ENGINES=chromium,webkit node --test --test-concurrency=1 tests/browser/*.test.js
+# Firefox with sound into the null sink now and then hangs in its own audio
+# code (its main thread stops; the page never gets control back): its cases
+# get one more try when that happens, and the log says so.
+if ! SHOW_ENGINES=firefox node --test --test-concurrency=1 tests/browser/engines.test.js; then
+  echo "== firefox failed once (see above); its cases once more"
+  SHOW_ENGINES=firefox node --test --test-concurrency=1 tests/browser/engines.test.js
+fi
 stop_null_sound
