@@ -1,5 +1,6 @@
 #include "scenes/zoom_trails.h"
 
+#include <array>
 #include <cstring>
 
 #include "display/display.h"
@@ -120,14 +121,24 @@ inline bytes16 load_pair(const std::uint8_t* low, const std::uint8_t* high) {
     using words2 = std::uint64_t __attribute__((vector_size(16)));
     return reinterpret_cast<bytes16>(words2{lo, hi});
 }
-// Interleave the low (or high) halves of a and b in units of n bytes.
+// The shuffle that interleaves the low (or high) halves of a and b in
+// units of n bytes, worked out once by the compiler: a mask built byte by
+// byte at run time costs more than the whole tile where the compiler does
+// not fold it (clang for WebAssembly).
 template <int n, bool high>
-inline bytes16 interleave(bytes16 a, bytes16 b) {
-    mask16 m;
+constexpr std::array<std::uint8_t, 16> interleave_indices() {
+    std::array<std::uint8_t, 16> m{};
     for (int i = 0; i < 16; ++i) {
         const int unit = i / (2 * n), within = i % n, from_b = (i / n) % 2;
         m[i] = static_cast<std::uint8_t>((high ? 8 : 0) + unit * n + within + (from_b ? 16 : 0));
     }
+    return m;
+}
+template <int n, bool high>
+inline bytes16 interleave(bytes16 a, bytes16 b) {
+    static constexpr std::array<std::uint8_t, 16> indices = interleave_indices<n, high>();
+    mask16 m;
+    std::memcpy(&m, indices.data(), 16);
     return __builtin_shuffle(a, b, m);
 }
 }  // namespace

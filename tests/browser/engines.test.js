@@ -233,7 +233,7 @@ for (const name of engineNames()) {
           return {
             stage: { left: stage.left, top: stage.top, width: stage.width, height: stage.height },
             pic: { left: r.left, top: r.top, width: r.width, height: r.height },
-            canvas: { width: c.width, height: c.height },
+            canvas: { width: c.width, height: c.height, rendering: getComputedStyle(c).imageRendering },
             dpr: window.devicePixelRatio || 1,
             page: { width: document.documentElement.scrollWidth, height: document.documentElement.scrollHeight },
             inner: { width: window.innerWidth, height: window.innerHeight },
@@ -248,10 +248,12 @@ for (const name of engineNames()) {
         assert.ok(stage.height >= 0.4 * m.inner.height, `the stage takes most of the screen: ${stage.height} of ${m.inner.height}`);
         assert.ok(m.page.width <= m.inner.width && m.page.height <= m.inner.height,
           `nothing overflows: page ${m.page.width}x${m.page.height}, screen ${m.inner.width}x${m.inner.height}`);
-        for (const [size, shown, base] of [[canvas.width, pic.width * dpr, 320], [canvas.height, pic.height * dpr, 200]]) {
-          assert.equal(size % base, 0, `a whole-number step: ${size}`);
-          assert.ok(size >= shown - 0.5 && size - base < shown, `the step just above ${shown}: ${size}`);
-        }
+        // The frame itself, enlarged by the browser without smoothing, from
+        // a whole device pixel.
+        assert.deepEqual(canvas, { width: 320, height: 200, rendering: canvas.rendering });
+        assert.match(canvas.rendering, /pixelated|crisp-edges/);
+        // (Layout keeps positions in 64ths of a CSS pixel.)
+        for (const v of [pic.left * dpr, pic.top * dpr]) assert.ok(Math.abs(v - Math.round(v)) <= dpr / 64, `on a whole device pixel: ${v}`);
         await tab.close();
       });
     }

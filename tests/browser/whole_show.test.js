@@ -37,6 +37,24 @@ function nativeFrameOfCall(dataDir, call) {
   }
 }
 
+// The picture as the browser put it on screen, enlarged: a screenshot of
+// the canvas, read back at the middle of each of the frame's pixels.
+async function pictureOnScreen(page) {
+  const box = await page.$eval('#screen', (c) => {
+    const r = c.getBoundingClientRect();
+    return { x: r.left, y: r.top, width: r.width, height: r.height };
+  });
+  const shot = PNG.sync.read(Buffer.from(await page.screenshot({ clip: box, type: 'png' })));
+  const out = new Array(320 * 200 * 4);
+  for (let y = 0; y < 200; ++y) {
+    for (let x = 0; x < 320; ++x) {
+      const at = 4 * (Math.floor(((y + 0.5) * shot.height) / 200) * shot.width + Math.floor(((x + 0.5) * shot.width) / 320));
+      for (let c = 0; c < 4; ++c) out[4 * (y * 320 + x) + c] = shot.data[at + c];
+    }
+  }
+  return out;
+}
+
 function differingPixels(a, b) {
   let n = 0;
   for (let i = 0; i < a.length; i += 4) if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2]) ++n;
@@ -63,9 +81,8 @@ test('the whole show plays to its end, silent, with the still picture as native 
     await page.waitForFunction((r) => window.show.status().retrace > r + 20, { timeout: 10000 }, r0);
     assert.equal((await s.status(page)).call, STILL_PICTURE_CALL);
     const drawn = await page.evaluate(() => window.show.pixels());
-    const onScreen = await page.evaluate(() => window.show.screenPixels());
     assert.equal(differingPixels(drawn, expected), 0, 'the frame differs from the native one');
-    assert.equal(differingPixels(onScreen, expected), 0, 'the screen canvas differs from the native frame');
+    assert.equal(differingPixels(await pictureOnScreen(page), expected), 0, 'the picture on screen differs from the native frame');
 
     const st = await s.waitForState(page, ['ended', 'failed'], 300000);
     assert.equal(st.state, 'ended');

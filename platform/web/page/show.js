@@ -5,7 +5,7 @@
 // Each concern is a module of its own; this one wires them together.
 import createShowModule from './show-page.js';
 import { offeredButtons, onStart, setPage, status } from './page-state.js';
-import { framePixels, graphicsMode, onFrameDrawn, screenPixels, showFrame } from './screen.js';
+import { framePixels, graphicsMode, onFrameDrawn, showFrame } from './screen.js';
 import * as sound from './sound.js';
 import { clearPanel, consoleSoFar, drawText, nextMenuKey, printConsole, takeKeysWhile, textScreen } from './menu-panel.js';
 import { files, loadDefaultFiles } from './own-files.js';
@@ -243,10 +243,8 @@ window.show = {
   // What the page measured: the click to the first frame with the music
   // playing, and the sound output's counters.
   figures: () => ({ clickToFirstFrameMs: firstFrameTime, audio: sound.audioFigures() }),
-  // The 320x200 picture as drawn on the page, RGBA, from the frame's own
-  // canvas and from the screen's.
+  // The 320x200 picture as drawn on the page, RGBA.
   pixels: framePixels,
-  screenPixels,
 };
 
 drawText();
