@@ -1,9 +1,11 @@
 // The page's figures in each browser engine, side by side in one run:
 //   - CPU time of all the browser's processes over the same stretch
 //     (--seconds, 40 by default) for the show's page, playing with sound
-//     from its Start, and for a bare page that draws a new 320x200 picture
-//     scaled to 1280x880 at every animation frame (bench/bare_page/: the
-//     floor of any such page);
+//     from its Start, the same page silent (?sound=none), and a bare page
+//     that draws a new 320x200 picture scaled to 1280x880 at every
+//     animation frame (bench/bare_page/, the yardstick); and, once, the
+//     native window (build/bin/show under Xvfb, SDL's disk audio driver
+//     standing in for the sound card) over the same stretch;
 //   - pictures drawn a second, and the lateness of each picture against
 //     the heard music (the heard time as the animation frame reaches the
 //     screen less the start of the picture's retrace), p50 and p99, from
@@ -24,6 +26,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const support = require('../tests/browser/support');
+const { spawn } = require('node:child_process');
 const { engines } = require('../tests/browser/engines');
 
 const args = process.argv.slice(2);
@@ -139,6 +142,51 @@ async function showFigures(engine, url, native) {
   return out;
 }
 
+// The show page silent: its CPU and pictures.
+async function silentFigures(engine, url) {
+  const tab = await engine.open(url + 'show/?sound=none');
+  for (let i = 0; i < 200 && (await tab.evaluate(() => document.getElementById('start').disabled)); ++i) await sleep(100);
+  await tab.click('#start');
+  for (let i = 0; i < 600 && (await tab.evaluate(() => window.show.status().call < 3)); ++i) await sleep(100);
+  await sleep(2000);
+  const a = await tab.evaluate(pageState);
+  const m = await measureCpu(engine.pid, () => sleep(seconds * 1000));
+  const b = await tab.evaluate(pageState);
+  await tab.close();
+  return { cpu: m, pictures: (b.frames - a.frames) / m.wall };
+}
+
+// The native window over the same stretch, from the third call of the
+// scene order on as the pages (the load and the first calls take the same
+// few seconds).
+async function nativeFigures(dataDir) {
+  const xvfb = spawn('Xvfb', ['-displayfd', '1', '-screen', '0', '1024x768x24', '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'pipe', 'ignore'],
+  });
+  try {
+    const display = await new Promise((resolve, reject) => {
+      let out = '';
+      xvfb.stdout.on('data', (d) => {
+        out += d;
+        if (out.includes('\n')) resolve(':' + out.trim());
+      });
+      xvfb.on('exit', (code) => reject(new Error('Xvfb exited with ' + code)));
+    });
+    const show = spawn(path.join(support.nativeBin, 'show'), [], {
+      cwd: dataDir, stdio: 'ignore',
+      env: { ...process.env, DISPLAY: display, SDL_AUDIODRIVER: 'disk', SDL_DISKAUDIOFILE: '/dev/null' },
+    });
+    try {
+      await sleep(6000);
+      return { cpu: await measureCpu(show.pid, () => sleep(seconds * 1000)) };
+    } finally {
+      show.kill();
+    }
+  } finally {
+    xvfb.kill();
+  }
+}
+
 async function bareFigures(engine, url) {
   const tab = await engine.open(url + 'bare/');
   await sleep(2000);
@@ -164,10 +212,12 @@ async function bareFigures(engine, url) {
       const engine = await engines[name]({ sound: true, throttled: true });
       try {
         const show = await showFigures(engine, server.url, native);
+        const silent = await silentFigures(engine, server.url);
         const bare = await bareFigures(engine, server.url);
-        rows.push({ name, show, bare });
+        rows.push({ name, show, silent, bare });
         const h = show.hidden;
         console.log(`${name}: show page ${show.cpu.percent.toFixed(1)}% of one core (${show.pictures.toFixed(1)} pictures/s), ` +
+          `silent ${silent.cpu.percent.toFixed(1)}% (${silent.pictures.toFixed(1)} pictures/s), ` +
           `bare page ${bare.cpu.percent.toFixed(1)}% (${bare.pictures.toFixed(1)} pictures/s); ` +
           `lateness p50 ${show.lateP50.toFixed(1)} ms, p99 ${show.lateP99.toFixed(1)} ms; underruns ${show.underruns}; ` +
           `heard by ${JSON.stringify(show.heardBy)}; ${show.note}` +
@@ -181,15 +231,18 @@ async function bareFigures(engine, url) {
     server.stop();
     fs.rmSync(root, { recursive: true, force: true });
   }
-  console.log('\n| engine | show page CPU | bare page CPU | pictures/s show / bare | lateness p50 / p99 | underruns | hidden ' +
+  const nativeWindow = await nativeFigures(path.join(support.nativeBin, '..', 'run'));
+  console.log(`native window: ${nativeWindow.cpu.percent.toFixed(1)}% of one core`);
+  console.log('\n| engine | show page CPU, with sound / silent | bare page CPU | pictures/s show / bare | lateness p50 / p99 | underruns | hidden ' +
     `${hiddenSeconds} s: underruns, music played, picture on return |`);
   console.log('|---|---|---|---|---|---|---|');
   for (const r of rows) {
     const h = r.show.hidden;
-    console.log(`| ${r.name} | ${r.show.cpu.percent.toFixed(1)}% | ${r.bare.cpu.percent.toFixed(1)}% | ` +
+    console.log(`| ${r.name} | ${r.show.cpu.percent.toFixed(1)}% / ${r.silent.cpu.percent.toFixed(1)}% | ${r.bare.cpu.percent.toFixed(1)}% | ` +
       `${r.show.pictures.toFixed(1)} / ${r.bare.pictures.toFixed(1)} | ${r.show.lateP50.toFixed(1)} / ${r.show.lateP99.toFixed(1)} ms | ` +
       `${r.show.underruns} | ${h ? `${h.underruns}, ${h.playedSeconds.toFixed(1)} s of ${h.wallSeconds.toFixed(1)} s, ${h.pictureDue ? 'at the heard time' : 'NOT at the heard time'}` : '—'} |`);
   }
+  console.log(`| native window | ${nativeWindow.cpu.percent.toFixed(1)}% | | | | | |`);
   console.log(`load average after: ${fs.readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);
 })().catch((e) => {
   console.error(e);

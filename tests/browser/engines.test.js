@@ -156,28 +156,10 @@ for (const name of engineNames()) {
     test('the rows advance at the music tempo', async () => {
       const tab = await engine.open(server.url + 'page/?autoplay=1');
       await pollUntil(tab, () => window.show.status().call >= 7, null, 40000);
-      // Each end is taken as a row begins.
-      const atNextRow = () => tab.evaluate(() => new Promise((resolve) => {
-        const row = window.show.status().row;
-        const look = () => {
-          const st = window.show.status();
-          if (st.row !== row) resolve({ t: performance.now(), ...st });
-          else setTimeout(look, 2);
-        };
-        look();
-      }));
-      const first = await atNextRow();
-      await sleep(5000);
-      const last = await atNextRow();
-      const xm = s.xmShape(fs.readFileSync(path.join(s.webOut, 'rof-dabb.xm')));
-      let counted = -first.row;
-      for (let p = first.position; p < last.position; ++p) counted += xm.rows[xm.order[p]];
-      counted += last.row;
-      const expected = ((last.t - first.t) / 1000) * xm.rowsPerSecond;
-      assert.ok(counted > 0, 'the rows advance');
-      assert.ok(Math.abs(counted - expected) <= 4,
-        `rows counted ${counted} over ${((last.t - first.t) / 1000).toFixed(2)} s, the tempo gives ${expected.toFixed(1)}`);
-      assert.equal(last.pattern, xm.order[last.position], 'the pattern is the one the order table plays');
+      const r = await s.rowsAgainstTempo(tab.evaluate, 5000);
+      assert.ok(r.counted > 0, 'the rows advance');
+      assert.ok(Math.abs(r.counted - r.expected) <= 4, r.says);
+      assert.equal(r.last.pattern, r.patternPlayed, 'the pattern is the one the order table plays');
       await tab.close();
     });
 

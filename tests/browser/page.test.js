@@ -8,7 +8,6 @@ const fs = require('node:fs');
 const path = require('node:path');
 const s = require('./support');
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 describe('the page', () => {
   let site, server, chromium, standin, shortSongFile;
@@ -42,30 +41,12 @@ describe('the page', () => {
     // The rows are counted from the first zoom banner on, where the show
     // polls the music at every retrace; each end is taken as a row begins.
     await page.waitForFunction(() => window.show.status().call >= 7, { timeout: 20000, polling: 50 });
-    const atNextRow = () => page.evaluate(() => new Promise((resolve) => {
-      const row = window.show.status().row;
-      const look = () => {
-        const st = window.show.status();
-        if (st.row !== row) resolve({ t: performance.now(), ...st });
-        else setTimeout(look, 2);
-      };
-      look();
-    }));
-    const first = await atNextRow();
-    await sleep(10000);
-    const last = await atNextRow();
-    assert.equal(last.state, 'running');
-
     // The stand-in keeps one speed and tempo throughout.
-    const xm = s.xmShape(fs.readFileSync(path.join(s.webOut, 'rof-dabb.xm')));
-    let counted = -first.row;
-    for (let p = first.position; p < last.position; ++p) counted += xm.rows[xm.order[p]];
-    counted += last.row;
-    const expected = ((last.t - first.t) / 1000) * xm.rowsPerSecond;
-    assert.ok(Math.abs(counted - expected) <= 3,
-      `rows counted ${counted} over ${((last.t - first.t) / 1000).toFixed(2)} s, the tempo gives ${expected.toFixed(1)}`);
-    assert.equal(last.pattern, xm.order[last.position], 'the pattern is the one the order table plays');
-    assert.ok(last.retrace > first.retrace, 'the retraces advance');
+    const r = await s.rowsAgainstTempo((fn) => page.evaluate(fn), 10000);
+    assert.equal(r.last.state, 'running');
+    assert.ok(Math.abs(r.counted - r.expected) <= 3, r.says);
+    assert.equal(r.last.pattern, r.patternPlayed, 'the pattern is the one the order table plays');
+    assert.ok(r.last.retrace > r.first.retrace, 'the retraces advance');
 
     const note = await page.$eval('#note', (n) => n.textContent);
     assert.match(note, /^Sound: Web Audio, 48000 Hz, 16-bit stereo/);

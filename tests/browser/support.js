@@ -174,7 +174,35 @@ function xmShape(bytes) {
   return { order, rows, speed, bpm, rowsPerSecond: (bpm * 2) / 5 / speed };
 }
 
+// The rows the page's status passes over `ms` of real time, in a tab
+// (evaluate: a function run in the page, as puppeteer's page.evaluate),
+// against the rows the stand-in's one speed and tempo give in the same
+// time. Each end is taken as a row begins.
+async function rowsAgainstTempo(evaluate, ms) {
+  const atNextRow = () => evaluate(() => new Promise((resolve) => {
+    const row = window.show.status().row;
+    const look = () => {
+      const st = window.show.status();
+      if (st.row !== row) resolve({ t: performance.now(), ...st });
+      else setTimeout(look, 2);
+    };
+    look();
+  }));
+  const first = await atNextRow();
+  await new Promise((r) => setTimeout(r, ms));
+  const last = await atNextRow();
+  const xm = xmShape(fs.readFileSync(path.join(webOut, 'rof-dabb.xm')));
+  let counted = last.row - first.row;
+  for (let p = first.position; p < last.position; ++p) counted += xm.rows[xm.order[p]];
+  const seconds = (last.t - first.t) / 1000;
+  return {
+    first, last, counted, seconds, expected: seconds * xm.rowsPerSecond, patternPlayed: xm.order[last.position],
+    says: `rows counted ${counted} over ${seconds.toFixed(2)} s, the tempo gives ${(seconds * xm.rowsPerSecond).toFixed(1)}`,
+  };
+}
+
 module.exports.nativeConsole = nativeConsole;
+module.exports.rowsAgainstTempo = rowsAgainstTempo;
 module.exports.siteRoot = siteRoot;
 module.exports.xmShape = xmShape;
 
