@@ -44,9 +44,12 @@ start_null_sound
 trap stop_null_sound EXIT
 export SHOW_WEB_OUT="$PWD/build-web" SHOW_NATIVE_BIN="$PWD/build/bin"
 SHOW_ENGINES=chromium,webkit node --test --test-concurrency=1 tests/browser/*.test.js
-# Firefox with sound into the null sink now and then hangs in its own audio
-# code (its main thread stops; the page never gets control back): its cases
-# get one more try when that happens, and the log says so.
+# Firefox with sound into the null sink now and then deadlocks in its own
+# audio server as one tab's stream goes and the next one's comes (the
+# parent's AudioIPC RPC thread waits for PulseAudio's main loop lock while
+# that loop's thread waits in a stream callback; the tab's main thread then
+# waits for the server for good): its cases get one more try when that
+# happens, and the log says so.
 if ! SHOW_ENGINES=firefox node --test --test-concurrency=1 tests/browser/engines.test.js; then
   echo "== firefox failed once (see above); its cases once more"
   SHOW_ENGINES=firefox node --test --test-concurrency=1 tests/browser/engines.test.js
