@@ -27,7 +27,7 @@ const os = require('node:os');
 const path = require('node:path');
 const support = require('../tests/browser/support');
 const { spawn } = require('node:child_process');
-const { engines } = require('../tests/browser/engines');
+const { engines, startXvfb } = require('../tests/browser/engines');
 
 const args = process.argv.slice(2);
 const option = (name, fallback) => {
@@ -105,12 +105,19 @@ const pageState = () => ({
   log: window.show.timingLog(), note: document.getElementById('note').textContent,
 });
 
-async function showFigures(engine, url, native) {
-  const tab = await engine.open(url + 'show/');
+// The show's page opened, started and past the first two calls of the
+// scene order (the load and the first pictures).
+async function startedShow(engine, url, query) {
+  const tab = await engine.open(url + 'show/' + query);
   for (let i = 0; i < 200 && (await tab.evaluate(() => document.getElementById('start').disabled)); ++i) await sleep(100);
   await tab.click('#start');
   for (let i = 0; i < 600 && (await tab.evaluate(() => window.show.status().call < 3)); ++i) await sleep(100);
   await sleep(2000);
+  return tab;
+}
+
+async function showFigures(engine, url, native) {
+  const tab = await startedShow(engine, url, '');
   const a = await tab.evaluate(pageState);
   const m = await measureCpu(engine.pid, () => sleep(seconds * 1000));
   const b = await tab.evaluate(pageState);
@@ -144,11 +151,7 @@ async function showFigures(engine, url, native) {
 
 // The show page silent: its CPU and pictures.
 async function silentFigures(engine, url) {
-  const tab = await engine.open(url + 'show/?sound=none');
-  for (let i = 0; i < 200 && (await tab.evaluate(() => document.getElementById('start').disabled)); ++i) await sleep(100);
-  await tab.click('#start');
-  for (let i = 0; i < 600 && (await tab.evaluate(() => window.show.status().call < 3)); ++i) await sleep(100);
-  await sleep(2000);
+  const tab = await startedShow(engine, url, '?sound=none');
   const a = await tab.evaluate(pageState);
   const m = await measureCpu(engine.pid, () => sleep(seconds * 1000));
   const b = await tab.evaluate(pageState);
@@ -160,18 +163,8 @@ async function silentFigures(engine, url) {
 // scene order on as the pages (the load and the first calls take the same
 // few seconds).
 async function nativeFigures(dataDir) {
-  const xvfb = spawn('Xvfb', ['-displayfd', '1', '-screen', '0', '1024x768x24', '-nolisten', 'tcp'], {
-    stdio: ['ignore', 'pipe', 'ignore'],
-  });
+  const { display, xvfb } = await startXvfb('1024x768x24');
   try {
-    const display = await new Promise((resolve, reject) => {
-      let out = '';
-      xvfb.stdout.on('data', (d) => {
-        out += d;
-        if (out.includes('\n')) resolve(':' + out.trim());
-      });
-      xvfb.on('exit', (code) => reject(new Error('Xvfb exited with ' + code)));
-    });
     const show = spawn(path.join(support.nativeBin, 'show'), [], {
       cwd: dataDir, stdio: 'ignore',
       env: { ...process.env, DISPLAY: display, SDL_AUDIODRIVER: 'disk', SDL_DISKAUDIOFILE: '/dev/null' },

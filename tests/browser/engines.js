@@ -112,10 +112,9 @@ const webdriverKeys = {
   Home: '\uE011', End: '\uE010', PageUp: '\uE00E', PageDown: '\uE00F', Backspace: '\uE003',
 };
 
-async function webkit() {
-  const { Builder, By, Capabilities } = require('selenium-webdriver');
-  // A display of its own: MiniBrowser has no headless mode.
-  const xvfb = spawn('Xvfb', ['-displayfd', '1', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], {
+// An X display of its own (Xvfb picks a free number): { display, xvfb }.
+async function startXvfb(screen = '1280x1024x24') {
+  const xvfb = spawn('Xvfb', ['-displayfd', '1', '-screen', '0', screen, '-nolisten', 'tcp'], {
     stdio: ['ignore', 'pipe', 'ignore'],
   });
   const display = await new Promise((resolve, reject) => {
@@ -126,6 +125,13 @@ async function webkit() {
     });
     xvfb.on('exit', (code) => reject(new Error('Xvfb exited with ' + code)));
   });
+  return { display, xvfb };
+}
+
+async function webkit() {
+  const { Builder, By, Capabilities } = require('selenium-webdriver');
+  // A display of its own: MiniBrowser has no headless mode.
+  const { display, xvfb } = await startXvfb();
   const port = await freePort();
   const driverProcess = spawn(webkitDriverPath, [`--port=${port}`], {
     stdio: 'ignore', env: { ...process.env, DISPLAY: display },
@@ -184,4 +190,4 @@ function engineNames() {
   return wanted.filter((n) => all.includes(n));
 }
 
-module.exports = { engines, engineNames };
+module.exports = { engines, engineNames, startXvfb };
