@@ -192,8 +192,8 @@ for (const name of engineNames()) {
     }
 
     // The picture as large as fits at 4:3, nothing off the screen, the
-    // canvas at the whole-number step just above the picture's size
-    // (scaled down, never up), Start a tap. Phones in chromium's device
+    // 320x200 canvas enlarged without smoothing from a whole device pixel,
+    // Start a tap. Phones in chromium's device
     // emulation (touch, 3 device pixels to a CSS pixel); WebKitGTK a window
     // of that size.
     const views = [
