@@ -41,7 +41,14 @@ function puppeteerTab(page) {
     press: (key) => page.keyboard.press(key),
     upload: async (selector, paths) => (await page.$(selector)).uploadFile(...paths),
     errors: () => messages.filter((m) => m.type === 'error' || m.type === 'pageerror'),
-    close: () => page.close(),
+    // The page is left first, and its sound let go, before the tab goes:
+    // Firefox's audio server over PulseAudio can deadlock when one tab's
+    // stream is torn down while the next tab's is set up.
+    close: async () => {
+      await page.goto('about:blank');
+      await sleep(500);
+      await page.close();
+    },
   };
 }
 

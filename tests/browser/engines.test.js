@@ -153,6 +153,42 @@ for (const name of engineNames()) {
       await tab.close();
     });
 
+    test('Start starts the sound within its own click, and the next run plays through the same context', async () => {
+      const tab = await engine.open(server.url + 'page/');
+      await pollUntil(tab, () => !document.getElementById('start').disabled, null, 20000);
+      // Each audio context the page makes, and whether it was made or
+      // resumed while the click was being handled (WebKit plays only those).
+      await tab.evaluate(() => {
+        const made = [];
+        window.madeContexts = made;
+        const Engine = window.AudioContext;
+        window.AudioContext = class extends Engine {
+          constructor(options) {
+            super(options);
+            const c = { inClick: navigator.userActivation.isActive };
+            made.push(c);
+            const resume = this.resume.bind(this);
+            this.resume = () => {
+              c.inClick = c.inClick || navigator.userActivation.isActive;
+              return resume();
+            };
+          }
+        };
+      });
+      await tab.click('#start');
+      await pollUntil(tab, () => /^(Sound|Silent)/.test(document.getElementById('note').textContent), null, 30000);
+      assert.match(await note(tab), /^Sound: Web Audio/);
+      assert.deepEqual(await tab.evaluate(() => window.madeContexts), [{ inClick: true }]);
+      // A second run (as Play again, here without a click): the same
+      // context plays its music.
+      await tab.evaluate(() => window.show.start());
+      await pollUntil(tab, () => window.show.runs() === 2 && /^Sound/.test(document.getElementById('note').textContent), null, 30000);
+      await pollUntil(tab, () => (window.show.figures().audio || {}).played > 48000, null, 20000);
+      assert.equal(await tab.evaluate(() => window.madeContexts.length), 1, 'no second context');
+      assert.deepEqual(tab.errors(), []);
+      await tab.close();
+    });
+
     test('the rows advance at the music tempo', async () => {
       const tab = await engine.open(server.url + 'page/?autoplay=1');
       await pollUntil(tab, () => window.show.status().call >= 7, null, 40000);

@@ -179,6 +179,10 @@ async function start() {
     sound.audioClose();
     turnWaiter = null;
   }
+  const noSound = params.get('sound') === 'none';
+  // Within the click or tap, before anything is awaited: WebKit lets only
+  // a context started there play.
+  if (!noSound) sound.unlockSound();
   clearPanel({ console: true });
   const run = ++currentRun;
   instance = null;
@@ -195,7 +199,6 @@ async function start() {
   setPage({ buttons: 'none', note: '' });
   const menu = params.get('menu') === '1';
   const pace = params.get('pace');
-  const noSound = params.get('sound') === 'none';
   // Every start is a fresh instance: the show's state is its own.
   let created;
   try {

@@ -28,31 +28,62 @@ function noSoundHere() {
 
 // A browser that wants a click before sound keeps the context suspended
 // and its resume() unanswered. When it says so (getAutoplayPolicy), or
-// when the page has had no click and the context is still suspended
-// after REFUSAL_MS, that is a refusal; otherwise the browser is only
-// slow (Firefox can take seconds), and the page waits for it.
+// when the context was not started within a click or a tap and is still
+// suspended after REFUSAL_MS, that is a refusal; otherwise the browser is
+// only slow (Firefox can take seconds), and the page waits for it.
 const REFUSAL_MS = 1000;
 const SLOW_NOTE_MS = 300;
 
-function refusedOutright() {
+function autoplayPolicy() {
   try {
-    return !!navigator.getAutoplayPolicy && navigator.getAutoplayPolicy('audiocontext') === 'disallowed';
+    return navigator.getAutoplayPolicy ? navigator.getAutoplayPolicy('audiocontext') : null;
   } catch (e) {
-    return false;
+    return null;
   }
 }
 
-function hadClick() {
-  return !navigator.userActivation || navigator.userActivation.hasBeenActive;
+// Within the visitor's click or tap (where the browser tells).
+function inGesture() {
+  return !navigator.userActivation || navigator.userActivation.isActive;
+}
+
+// The page's audio context, kept from run to run: made and started within
+// the visitor's click or tap on Start (unlockSound), as WebKit (every
+// iPhone) wants a context that plays; and opening one again takes Firefox
+// seconds. { ctx, rate, inGesture, worklet: the worklet's module loading }
+let kept = null;
+
+function keptContext(rate) {
+  if (kept && (kept.rate !== rate || kept.ctx.state === 'closed')) {
+    kept.ctx.close().catch(() => {});
+    kept = null;
+  }
+  if (!kept) kept = { ctx: new AudioContext({ sampleRate: rate, latencyHint: 'playback' }), rate, inGesture: inGesture(), worklet: null };
+  return kept;
+}
+
+// Called within Start's click or tap, before anything is awaited: the
+// context for the sound, at the rate last asked for, made or woken there.
+let lastRate = 48000;
+export function unlockSound() {
+  if (!soundAvailable()) return;
+  try {
+    const k = keptContext(lastRate);
+    if (inGesture()) k.inGesture = true;
+    k.ctx.resume().catch(() => {});
+  } catch (e) {
+    kept = null; // opened again, and reported, when the show asks for sound
+  }
 }
 
 // Resolves 'running' or 'refused'.
-function contextStarts(ctx) {
+function contextStarts(k) {
+  const ctx = k.ctx;
   return new Promise((resolve) => {
     if (ctx.state === 'running') return resolve('running');
     ctx.resume().then(() => resolve('running'), () => {});
     ctx.addEventListener('statechange', () => ctx.state === 'running' && resolve('running'));
-    if (!hadClick()) setTimeout(() => ctx.state !== 'running' && resolve('refused'), REFUSAL_MS);
+    if (!k.inGesture && autoplayPolicy() !== 'allowed') setTimeout(() => ctx.state !== 'running' && resolve('refused'), REFUSAL_MS);
   });
 }
 
@@ -91,6 +122,7 @@ export async function audioOpen(rate, channels, bits, noSoundChosen) {
   audio.clock = null;
   audio.underruns = audio.underrunFrames = audio.played = audio.sentFrames = 0;
   if (noSoundChosen) {
+    if (kept) kept.ctx.suspend().catch(() => {});
     say('Silent: "No Sound" is set up. The music runs on the clock.');
     return false;
   }
@@ -98,12 +130,15 @@ export async function audioOpen(rate, channels, bits, noSoundChosen) {
     say('Silent: ' + (noSoundHere() || 'this browser has no Web Audio') + '. The music runs on the clock.');
     return false;
   }
-  if (refusedOutright()) return refused();
+  if (autoplayPolicy() === 'disallowed') return refused();
+  lastRate = rate;
   const t0 = performance.now();
-  let ctx = null;
+  let k = null;
   try {
-    ctx = new AudioContext({ sampleRate: rate, latencyHint: 'playback' });
-    await waitingSaying('loading the sound output', ctx.audioWorklet.addModule('audio-worklet.js'));
+    k = keptContext(rate);
+    const ctx = k.ctx;
+    if (!k.worklet) k.worklet = ctx.audioWorklet.addModule('audio-worklet.js');
+    await waitingSaying('loading the sound output', k.worklet);
     const node = new AudioWorkletNode(ctx, 'show-output', {
       numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2], processorOptions: { channels },
     });
@@ -118,9 +153,11 @@ export async function audioOpen(rate, channels, bits, noSoundChosen) {
       onWord();
     };
     node.connect(ctx.destination);
-    const answer = await waitingSaying('waiting for the browser', contextStarts(ctx));
+    const answer = await waitingSaying('waiting for the browser', contextStarts(k));
     if (answer !== 'running') {
-      ctx.close();
+      // Kept: Start's click or tap wakes it.
+      node.port.onmessage = null;
+      node.disconnect();
       return refused();
     }
     audio.ctx = ctx;
@@ -132,7 +169,8 @@ export async function audioOpen(rate, channels, bits, noSoundChosen) {
     return true;
   } catch (e) {
     console.warn('Web Audio could not be opened:', e);
-    if (ctx) ctx.close().catch(() => {});
+    if (k) k.ctx.close().catch(() => {});
+    kept = null;
     say('Silent: Web Audio could not be opened here. The music runs on the clock.');
     return false;
   }
@@ -156,11 +194,15 @@ export function audioStop() {
   if (audio.node) audio.node.port.postMessage({ type: 'stop' });
 }
 
+// The run's output goes; the context is kept, asleep, for the next run.
 export function audioClose() {
   if (audio.ctx) {
     audio.outputLatencyMs = audioOutputLatencyMs();
     audio.baseLatencyMs = 1000 * (audio.ctx.baseLatency || 0);
-    audio.ctx.close();
+    audio.node.port.postMessage({ type: 'stop' });
+    audio.node.port.onmessage = null; // what it still says is not this run's
+    audio.node.disconnect();
+    audio.ctx.suspend().catch(() => {});
   }
   audio.ctx = null;
   audio.node = null;
