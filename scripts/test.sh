@@ -48,8 +48,9 @@ SHOW_ENGINES=chromium,webkit node --test --test-concurrency=1 tests/browser/*.te
 # audio server as one tab's stream goes and the next one's comes (the
 # parent's AudioIPC RPC thread waits for PulseAudio's main loop lock while
 # that loop's thread waits in a stream callback; the tab's main thread then
-# waits for the server for good): its cases get one more try when that
-# happens, and the log says so.
+# waits for the server for good). The tests leave each page before they
+# close its tab, which has kept it away since; should it come back, the
+# cases get one more try, and the log says so.
 if ! SHOW_ENGINES=firefox node --test --test-concurrency=1 tests/browser/engines.test.js; then
   echo "== firefox failed once (see above); its cases once more"
   SHOW_ENGINES=firefox node --test --test-concurrency=1 tests/browser/engines.test.js
