@@ -32,13 +32,13 @@ namespace platform::web {
 // How far the show runs ahead of what is heard. In a hidden tab the
 // browser stops the animation frames and holds timers back to one a
 // second (or less), so the music is topped up from the worklet's own
-// messages, which come every few milliseconds whatever the tab; half a
-// second outlasts the longest the page's thread was seen busy (tab
-// switches, a garbage collection, the first compile) several times over,
-// and still holds no more than 36 retraces of pictures.
-constexpr std::int64_t page_margin_ns = 500'000'000;
+// messages, which come every few milliseconds whatever the tab. A second:
+// half of one outlasted tab switches, garbage collections and the first
+// compile, but not once the first page of a fresh WebKitGTK on a loaded
+// machine; a second holds no more than 71 retraces of pictures.
+constexpr std::int64_t page_margin_ns = 1'000'000'000;
 // Pictures waiting: the margin's worth and some for late animation frames.
-constexpr std::size_t page_frame_capacity = 48;
+constexpr std::size_t page_frame_capacity = 96;
 
 // The timing log in the instance's file system; the page asks for it by
 // web_timing_log_path() (web_imports.h).

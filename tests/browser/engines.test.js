@@ -16,7 +16,7 @@ const { engines, engineNames } = require('./engines');
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 // The first zoom banner in the scene order (show_main.cpp).
 const FIRST_BANNER_CALL = 7;
-// How long the tab stays hidden: twenty times the margin the show runs ahead.
+// How long the tab stays hidden: ten times the margin the show runs ahead.
 const HIDDEN_MS = 10000;
 
 async function pollUntil(tab, fn, arg, ms, every = 100) {
