@@ -21,8 +21,6 @@ constexpr std::int64_t present_lead_ns = 2'000'000;
 constexpr std::int64_t min_refresh_spacing_ns = 2'000'000;
 // A present that took this long waited for the vertical blank.
 constexpr std::int64_t vsync_wait_ns = 1'000'000;
-// Should the output stop taking music at the end, the window still ends.
-constexpr std::int64_t play_out_limit_ns = 2 * player_margin_ns + 2'000'000'000LL;
 // The show's clock never stops a live run: a song that could hang is
 // refused at load instead.
 constexpr double live_max_seconds = 1e8;
@@ -128,7 +126,7 @@ void live_backend::set_graphics_mode() {
 
 void live_backend::set_text_mode() {
     virtual_backend::set_text_mode();
-    if (graphics_) play_out(true, play_out_limit_ns);
+    if (graphics_) play_out(true);
     display_.close();
     graphics_ = false;
 }
@@ -224,13 +222,13 @@ bool live_backend::open_output(int* error) {
     if (!audio_.open(request, player_margin_ns, error)) return false;
     // The show renders its music in the output's own format.
     use_output_format(audio_.rate(), audio_.channels());
-    make_player(audio_.sink(), player_frame_capacity);
+    make_player(audio_.sink(), player_frame_capacity, player_margin_ns);
     return true;
 }
 
 void live_backend::close_output() {
     if (player_) {
-        play_out(graphics_, play_out_limit_ns);
+        play_out(graphics_);
         log_.summarise(*player_);
         const output_stats stats = audio_.stats();
         log_.summary("audio_rate", audio_.rate());
@@ -255,7 +253,7 @@ void live_backend::finish() {
     if (finished_) return;
     finished_ = true;
     if (player_) {
-        play_out(graphics_, play_out_limit_ns);
+        play_out(graphics_);
         log_.summarise(*player_);
     }
     player_.reset();

@@ -11,8 +11,9 @@ player_backend::player_backend(virtual_options options) : virtual_backend(option
     on_audio = [this](const std::int16_t* samples, std::size_t frames) { music_ready(samples, frames); };
 }
 
-void player_backend::make_player(sound_sink& sound, std::size_t frame_capacity) {
+void player_backend::make_player(sound_sink& sound, std::size_t frame_capacity, std::int64_t margin_ns) {
     player_ = std::make_unique<show_player>(sound, frame_capacity);
+    margin_ns_ = margin_ns;
 }
 
 void player_backend::start_sound() {
@@ -50,12 +51,12 @@ void player_backend::music_ready(const std::int16_t* samples, std::size_t frames
     }
 }
 
-void player_backend::play_out(bool pictures, std::int64_t limit_ns) {
+void player_backend::play_out(bool pictures) {
     if (closing_ || !player_) return;
     sound_sink& sound = player_->sound();
     sound.end();
     start_sound();
-    const std::int64_t give_up = host_ns() + limit_ns;
+    const std::int64_t give_up = host_ns() + 2 * margin_ns_ + 2'000'000'000LL;
     while (player_ && sound.heard_ns(host_ns()) < sound.written_ns() && host_ns() < give_up) take_turn();
     if (!pictures || !player_ || player_->frames().size() == 0) return;
     show_last_picture(player_->last_refresh(host_ns()));

@@ -32,13 +32,15 @@ protected:
     // A picture of `retrace` is about to be handed over.
     virtual void frame_noted(std::int64_t /*retrace*/) {}
 
-    // Once the output is open, with its sink.
-    void make_player(sound_sink& sound, std::size_t frame_capacity);
+    // Once the output is open, with its sink, which holds `margin_ns` of
+    // music ahead of what is heard.
+    void make_player(sound_sink& sound, std::size_t frame_capacity, std::int64_t margin_ns);
     // Starts the sound, if not yet: what the show wrote first is heard now.
     void start_sound();
-    // Plays on until the music written is heard (at most `limit_ns`), then
-    // leaves the show's last picture on screen if `pictures`.
-    void play_out(bool pictures, std::int64_t limit_ns);
+    // Plays on until the music written is heard, then leaves the show's
+    // last picture on screen if `pictures`. Should the output stop taking
+    // music, it gives up after twice the margin and two seconds more.
+    void play_out(bool pictures);
 
     void start_playback(music_player* player) override;
     void stop_playback() override;
@@ -53,6 +55,7 @@ private:
     void music_ready(const std::int16_t* samples, std::size_t frames);
 
     std::array<std::uint8_t, 768> palette_{};
+    std::int64_t margin_ns_ = 0;
 };
 
 }  // namespace platform::player

@@ -19,8 +19,6 @@ constexpr const char* web_audio_device = "Web Audio";
 // The show's clock never stops a run on the page: a song that could hang
 // is refused at load instead.
 constexpr double page_max_seconds = 1e8;
-// Should the output stop taking music at the end, the page still ends.
-constexpr std::int64_t play_out_limit_ns = 2 * page_margin_ns + 2'000'000'000LL;
 
 web_backend* the_backend = nullptr;
 
@@ -131,7 +129,7 @@ void web_backend::set_graphics_mode() {
 
 void web_backend::set_text_mode() {
     virtual_backend::set_text_mode();
-    if (graphics_) play_out(true, play_out_limit_ns);
+    if (graphics_) play_out(true);
     web_graphics_mode(0);
     graphics_ = false;
 }
@@ -181,13 +179,13 @@ bool web_backend::open_output(int* error) {
         web_sink_ = sink.get();
         sink_ = std::move(sink);
     }
-    make_player(*sink_, page_frame_capacity);
+    make_player(*sink_, page_frame_capacity, page_margin_ns);
     return true;
 }
 
 void web_backend::close_output() {
     if (player_) {
-        play_out(graphics_, play_out_limit_ns);
+        play_out(graphics_);
         log_.summarise(*player_);
         log_.summary("audio_rate", rate_);
         log_.summary("audio_silent", silent_ ? 1 : 0);
@@ -238,7 +236,7 @@ void web_backend::finish() {
     if (finished_) return;
     finished_ = true;
     if (player_) {
-        play_out(graphics_, play_out_limit_ns);
+        play_out(graphics_);
         log_.summarise(*player_);
     }
     flush_calls();

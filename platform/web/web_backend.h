@@ -22,9 +22,7 @@
 
 #include "platform/live/config_menu.h"
 #include "platform/player/player_backend.h"
-#include "platform/player/show_player.h"
 #include "platform/player/timing_log.h"
-#include "platform/virtual_backend.h"
 #include "platform/web/web_sound_sink.h"
 
 namespace platform::web {

@@ -175,7 +175,6 @@ let runs = 0;
 async function start() {
   if (running) {
     // The run that plays goes quiet for good; its sound stops here.
-    sound.audioStop();
     sound.audioClose();
     turnWaiter = null;
   }

@@ -190,16 +190,12 @@ export function audioEnd() {
   if (audio.node) audio.node.port.postMessage({ type: 'end' });
 }
 
-export function audioStop() {
-  if (audio.node) audio.node.port.postMessage({ type: 'stop' });
-}
-
 // The run's output goes; the context is kept, asleep, for the next run.
 export function audioClose() {
   if (audio.ctx) {
     audio.outputLatencyMs = audioOutputLatencyMs();
     audio.baseLatencyMs = 1000 * (audio.ctx.baseLatency || 0);
-    audio.node.port.postMessage({ type: 'stop' });
+    audio.node.port.postMessage({ type: 'stop' }); // its worklet goes quiet at once
     audio.node.port.onmessage = null; // what it still says is not this run's
     audio.node.disconnect();
     audio.ctx.suspend().catch(() => {});
