@@ -39,7 +39,7 @@ constexpr std::int64_t one_ms = 1'000'000;
 
 // A song whose rows go by fast: speed 1 at tempo 250 is a row every 10 ms.
 std::vector<std::uint8_t> fast_song() {
-    xm::SimpleSong s;
+    xm::simple_song s;
     s.patterns = 6;
     s.rows = 64;
     s.speed = 1;

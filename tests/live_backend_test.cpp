@@ -200,7 +200,7 @@ TEST(LiveBackend, UnlimitedPacePlaysTheWholeShowToItsEnd) {
     // allows, and the player still plays it in real time to the end, with
     // one line of the log a refresh however busy the show is.
     // A short song: positions of 49 rows of 19.6 ms.
-    xm::SimpleSong s = fixture::show_length_song();
+    xm::simple_song s = fixture::show_length_song();
     s.rows = 49;
     s.speed = 2;
     s.tempo = 255;

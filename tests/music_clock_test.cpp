@@ -26,8 +26,8 @@ std::vector<read>* record_polls(platform::virtual_backend& b) {
 }
 
 TEST(MusicClock, ReadsPositionPatternAndRowOfTheRowThatStartedLast) {
-    xm::SimpleSong s = fixture::show_length_song();
-    xm::Module m = xm::make_simple_song(s);
+    xm::simple_song s = fixture::show_length_song();
+    xm::song m = xm::make_simple_song(s);
     m.orders = {3, 1, 2};  // positions play patterns 3, 1, 2
     fixture::music_session session(xm::serialise(m));
     session.backend.advance_to(row_ns * 64 + row_ns * 5 + row_ns / 2);
@@ -89,7 +89,7 @@ TEST(MusicClock, BusyWaitSeesEveryRowEvenOfTheFastestSongs) {
 }
 
 TEST(MusicClock, SongLoopsToItsRestartPosition) {
-    xm::SimpleSong s = fixture::fast_song();
+    xm::simple_song s = fixture::fast_song();
     s.patterns = 4;
     s.restart_position = 2;
     fixture::music_session session(fixture::song(s));
@@ -106,7 +106,7 @@ TEST(MusicClock, SongLoopsToItsRestartPosition) {
 }
 
 TEST(MusicClock, SyncReadsMinusOneUntilTheFirstSyncCommand) {
-    xm::Module m = xm::make_simple_song(fixture::show_length_song());
+    xm::song m = xm::make_simple_song(fixture::show_length_song());
     m.patterns[1].at(8, 1).effect = xm::effect::sync;
     m.patterns[1].at(8, 1).parameter = 0x42;
     fixture::music_session session(xm::serialise(m));

@@ -98,7 +98,7 @@ TEST(ShowDriver, ModuleThatIsNotAModuleIsInvalid) {
 
 TEST(ShowDriver, SongThatNeverReachesAWaitedRowIsRefusedAtLoad) {
     // Every pattern breaks to the next at row 40: row 48 never comes.
-    xm::SimpleSong s = fixture::fast_song();
+    xm::simple_song s = fixture::fast_song();
     for (int p = 0; p < s.patterns; ++p) s.break_at_row[p] = 40;
     const std::string dir = fixture::show_dir("driver_no_row_48", fixture::marked_data(), fixture::song(s));
     const auto r = fixture::run(dir);

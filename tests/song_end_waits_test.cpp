@@ -28,16 +28,16 @@ struct scene_record {
 };
 
 // A song of `patterns` positions (64 rows, 120 ms each) looping to `restart`.
-xm::Module plain_song(int patterns, int restart = 0) {
-    xm::SimpleSong s = fixture::show_length_song();
+xm::song plain_song(int patterns, int restart = 0) {
+    xm::simple_song s = fixture::show_length_song();
     s.patterns = patterns;
     s.restart_position = restart;
     return xm::make_simple_song(s);
 }
 
 // Puts a jump to `to` on the last row of the pattern at `position`.
-xm::Module with_jump(xm::Module m, int position, int to) {
-    xm::Cell& c = m.patterns[m.orders[static_cast<std::size_t>(position)]].at(63, 1);
+xm::song with_jump(xm::song m, int position, int to) {
+    xm::cell& c = m.patterns[m.orders[static_cast<std::size_t>(position)]].at(63, 1);
     c.effect = xm::effect::position_jump;
     c.parameter = static_cast<std::uint8_t>(to);
     return m;
@@ -60,7 +60,7 @@ struct played_case {
 void PrintTo(const played_case& c, std::ostream* os) { *os << c.name; }
 
 std::vector<played_case> played_cases() {
-    xm::SimpleSong fast = fixture::fast_song();
+    xm::simple_song fast = fixture::fast_song();
     return {
         // The show's waits on a 40-position song begin at: water 14:1, ripple
         // 18:1, still picture 21:1, smear 23:1 (each the row-1 read).
@@ -181,12 +181,12 @@ void PrintTo(const refused_case& c, std::ostream* os) { *os << c.name; }
 
 std::vector<refused_case> refused_cases() {
     // Rows 32 and 48 only in the two patterns before the restart.
-    xm::SimpleSong short_loop = fixture::show_length_song();
+    xm::simple_song short_loop = fixture::show_length_song();
     short_loop.patterns = 6;
     short_loop.restart_position = 2;
     for (int p = 2; p < 6; ++p) short_loop.rows_of_pattern[p] = 32;
     // Row 48 only before the loop: the loop's patterns break at row 40.
-    xm::SimpleSong broken_loop = fixture::show_length_song();
+    xm::simple_song broken_loop = fixture::show_length_song();
     broken_loop.patterns = 6;
     broken_loop.restart_position = 2;
     for (int p = 2; p < 6; ++p) broken_loop.break_at_row[p] = 40;

@@ -188,7 +188,7 @@ TEST(StandinMusicSynth, SineTableFollowsTheSine) {
 
 TEST(StandinMusicSynth, DecayHalvesAfterItsHalvingTime) {
     for (int frames : {1, 45, 300, 2600, 6000}) {
-        standin::music::Decay d(frames);
+        standin::music::decay d(frames);
         for (int i = 0; i < frames; ++i) d.step();
         EXPECT_NEAR(static_cast<double>(d.level()) / (1 << 30), 0.5, 0.002) << frames;
     }

@@ -100,7 +100,7 @@ Timeline xmp_timeline(const std::vector<std::uint8_t>& bytes) {
     return t;
 }
 
-void expect_same_in_both_players(const xm::Module& m) {
+void expect_same_in_both_players(const xm::song& m) {
     const std::vector<std::uint8_t> bytes = xm::serialise(m);
     const Timeline a = openmpt_timeline(bytes);
     const Timeline b = xmp_timeline(bytes);
@@ -130,12 +130,12 @@ bool contains_step(const std::vector<Visit>& visited, Visit from, Visit to) {
 }
 
 // ------------------------------------------------------------ samples
-xm::Sample make_sample(xm::SampleDepth depth, xm::LoopType loop, int frames, int seed) {
-    xm::Sample s;
+xm::sample make_sample(xm::sample_depth depth, xm::loop_type loop, int frames, int seed) {
+    xm::sample s;
     s.name = "s" + std::to_string(seed);
     s.depth = depth;
-    const int lo = depth == xm::SampleDepth::bits16 ? -32768 : -128;
-    const int hi = depth == xm::SampleDepth::bits16 ? 32767 : 127;
+    const int lo = depth == xm::sample_depth::bits16 ? -32768 : -128;
+    const int hi = depth == xm::sample_depth::bits16 ? 32767 : 127;
     std::uint32_t state = static_cast<std::uint32_t>(seed) * 2654435761u + 1;
     for (int i = 0; i < frames; ++i) {
         state = state * 1664525u + 1013904223u;
@@ -148,7 +148,7 @@ xm::Sample make_sample(xm::SampleDepth depth, xm::LoopType loop, int frames, int
         s.pcm.push_back(static_cast<std::int16_t>(v));
     }
     s.loop = loop;
-    if (loop != xm::LoopType::none) {
+    if (loop != xm::loop_type::none) {
         s.loop_start = static_cast<std::uint32_t>(frames / 4);
         s.loop_length = static_cast<std::uint32_t>(frames / 2);
     }
@@ -159,13 +159,13 @@ xm::Sample make_sample(xm::SampleDepth depth, xm::LoopType loop, int frames, int
     return s;
 }
 
-xm::Module song_with_sample_kinds() {
-    xm::Module m = xm::make_simple_song({.patterns = 3, .rows = 32, .channels = 4, .restart_position = 1});
+xm::song song_with_sample_kinds() {
+    xm::song m = xm::make_simple_song({.patterns = 3, .rows = 32, .channels = 4, .restart_position = 1});
     m.instruments.clear();
     int seed = 1;
-    for (auto depth : {xm::SampleDepth::bits8, xm::SampleDepth::bits16}) {
-        for (auto loop : {xm::LoopType::none, xm::LoopType::forward, xm::LoopType::ping_pong}) {
-            xm::Instrument ins;
+    for (auto depth : {xm::sample_depth::bits8, xm::sample_depth::bits16}) {
+        for (auto loop : {xm::loop_type::none, xm::loop_type::forward, xm::loop_type::ping_pong}) {
+            xm::instrument ins;
             ins.name = "kind " + std::to_string(seed);
             ins.samples.push_back(make_sample(depth, loop, 600 + 40 * seed, seed));
             m.instruments.push_back(std::move(ins));
@@ -173,7 +173,7 @@ xm::Module song_with_sample_kinds() {
         }
     }
     // A second sample in the last instrument, played by the upper notes.
-    m.instruments.back().samples.push_back(make_sample(xm::SampleDepth::bits8, xm::LoopType::forward, 300, 7));
+    m.instruments.back().samples.push_back(make_sample(xm::sample_depth::bits8, xm::loop_type::forward, 300, 7));
     for (std::size_t n = 60; n < 96; ++n) m.instruments.back().note_sample[n] = 1;
     m.instruments.back().volume_envelope = {.points = {{0, 0}, {4, 64}, {20, 40}, {60, 0}}, .sustain_point = 2};
     m.instruments.back().panning_envelope = {.points = {{0, 10}, {8, 54}, {16, 32}}, .loop_start = 0, .loop_end = 2};
@@ -187,9 +187,9 @@ xm::Module song_with_sample_kinds() {
         for (int r = 0; r < 32; r += 2) {
             const int ins = 1 + (r / 2 + p) % 6;
             m.patterns[p].at(r, 1) =
-                xm::Cell{.note = static_cast<std::uint8_t>(37 + r), .instrument = static_cast<std::uint8_t>(ins)};
+                xm::cell{.note = static_cast<std::uint8_t>(37 + r), .instrument = static_cast<std::uint8_t>(ins)};
         }
-        m.patterns[p].at(30, 2) = xm::Cell{.note = xm::key_off};
+        m.patterns[p].at(30, 2) = xm::cell{.note = xm::key_off};
     }
     return m;
 }
@@ -197,7 +197,7 @@ xm::Module song_with_sample_kinds() {
 // ---------------------------------------------------------------- shapes
 struct Shape {
     const char* name;
-    std::function<xm::Module()> build;
+    std::function<xm::song()> build;
     double seconds;                              // expected length, every row counted once
     std::vector<std::pair<Visit, Visit>> steps;  // jumps the song must take
     friend void PrintTo(const Shape& s, std::ostream* os) { *os << s.name; }
@@ -211,7 +211,7 @@ std::vector<Shape> shapes() {
          {{{0, 63}, {1, 0}}, {{1, 63}, {2, 0}}}},
         {"breaks_and_jump",
          [] {
-             xm::Module m = xm::make_simple_song({.patterns = 5, .rows = 64, .channels = 4, .break_at_row = {{0, 32}}});
+             xm::song m = xm::make_simple_song({.patterns = 5, .rows = 64, .channels = 4, .break_at_row = {{0, 32}}});
              // Position 1 breaks at row 40 into row 16 of position 2, which
              // jumps at row 20 straight to position 4.
              m.patterns[1].at(40, 2) = {.effect = xm::effect::pattern_break,
@@ -239,7 +239,7 @@ class XmWriterShape : public ::testing::TestWithParam<Shape> {};
 
 TEST_P(XmWriterShape, BothPlayersAgreeOnOrdersRowsPathAndLength) {
     const Shape& s = GetParam();
-    const xm::Module m = s.build();
+    const xm::song m = s.build();
     expect_same_in_both_players(m);
 
     const Timeline t = openmpt_timeline(xm::serialise(m));
@@ -254,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(Songs, XmWriterShape, ::testing::ValuesIn(shapes()),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(XmWriter, HeaderFieldsReadBackInLibxmp) {
-    xm::Module m = xm::make_simple_song(
+    xm::song m = xm::make_simple_song(
         {.patterns = 3, .rows = 48, .channels = 6, .speed = 4, .tempo = 140, .restart_position = 2});
     m.name = "header check";
     const auto c = xmp_load(xm::serialise(m));
@@ -273,9 +273,9 @@ TEST(XmWriter, HeaderFieldsReadBackInLibxmp) {
 // ------------------------------------------------------- pattern packing
 // A pattern with every kind of cell: empty, single fields, several fields,
 // full cells (stored without a flag byte), arpeggio with effect number 0.
-xm::Pattern varied_pattern(int channels, int instruments) {
+xm::pattern varied_pattern(int channels, int instruments) {
     static constexpr std::uint8_t effects[] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x0A, 0x0C, 0x0E, 0x0F, 0x08, 0x10};
-    xm::Pattern p(64, channels);
+    xm::pattern p(64, channels);
     std::uint32_t state = 12345;
     auto next = [&state](std::uint32_t n) {
         state = state * 1103515245u + 12345u;
@@ -283,7 +283,7 @@ xm::Pattern varied_pattern(int channels, int instruments) {
     };
     for (int r = 0; r < p.rows(); ++r) {
         for (int c = 0; c < channels; ++c) {
-            xm::Cell cell;
+            xm::cell cell;
             const std::uint32_t fields = next(32);  // which of the five fields are set
             if (fields & 1) cell.note = next(8) == 0 ? xm::key_off : static_cast<std::uint8_t>(1 + next(96));
             if (fields & 2)
@@ -302,7 +302,7 @@ xm::Pattern varied_pattern(int channels, int instruments) {
 }
 
 TEST(XmWriter, PackedCellsReadBackThroughLibopenmpt) {
-    xm::Module m = xm::make_simple_song({.patterns = 1, .rows = 64, .channels = 8});
+    xm::song m = xm::make_simple_song({.patterns = 1, .rows = 64, .channels = 8});
     m.instruments.resize(3, m.instruments.front());
     m.patterns[0] = varied_pattern(8, 3);
     openmpt::module mod(xm::serialise(m));
@@ -311,7 +311,7 @@ TEST(XmWriter, PackedCellsReadBackThroughLibopenmpt) {
 
     for (int r = 0; r < 64; ++r) {
         for (int c = 0; c < 8; ++c) {
-            const xm::Cell& w = m.patterns[0].at(r, c);
+            const xm::cell& w = m.patterns[0].at(r, c);
             SCOPED_TRACE("row " + std::to_string(r) + ", channel " + std::to_string(c));
             // libopenmpt counts notes from an octave below FastTracker 2's C-0
             // and keeps key-off as 255.
@@ -344,8 +344,8 @@ TEST(XmWriter, PackedCellsReadBackThroughLibopenmpt) {
 TEST(XmWriter, PackingStoresEmptyCellsInOneByteAndFullCellsInFive) {
     // Pattern data size: an all-empty 2-channel pattern of 10 rows takes
     // 20 bytes; making one cell full adds 4 bytes (5 instead of 1).
-    xm::Module m = xm::make_simple_song({.patterns = 1, .rows = 10, .channels = 2});
-    m.patterns[0] = xm::Pattern(10, 2);
+    xm::song m = xm::make_simple_song({.patterns = 1, .rows = 10, .channels = 2});
+    m.patterns[0] = xm::pattern(10, 2);
     const auto empty = xm::serialise(m);
     const std::size_t pattern_size_at = 60 + 276 + 7;
     const auto size_of = [&](const std::vector<std::uint8_t>& b) {
@@ -362,7 +362,7 @@ TEST(XmWriter, PackingStoresEmptyCellsInOneByteAndFullCellsInFive) {
 
 // ------------------------------------------------- samples and envelopes
 TEST(XmWriter, SampleDataLoopsAndEnvelopesReadBackThroughLibxmp) {
-    const xm::Module m = song_with_sample_kinds();
+    const xm::song m = song_with_sample_kinds();
     const auto c = xmp_load(xm::serialise(m));
     ASSERT_TRUE(c);
     xmp_module_info mi{};
@@ -371,13 +371,13 @@ TEST(XmWriter, SampleDataLoopsAndEnvelopesReadBackThroughLibxmp) {
     ASSERT_EQ(x.ins, static_cast<int>(m.instruments.size()));
 
     for (std::size_t i = 0; i < m.instruments.size(); ++i) {
-        const xm::Instrument& want = m.instruments[i];
+        const xm::instrument& want = m.instruments[i];
         const xmp_instrument& got = x.xxi[i];
         SCOPED_TRACE("instrument " + std::to_string(i + 1));
         EXPECT_STREQ(got.name, want.name.c_str());
         ASSERT_EQ(got.nsm, static_cast<int>(want.samples.size()));
         for (std::size_t k = 0; k < want.samples.size(); ++k) {
-            const xm::Sample& ws = want.samples[k];
+            const xm::sample& ws = want.samples[k];
             const xmp_subinstrument& sub = got.sub[k];
             const xmp_sample& gs = x.xxs[sub.sid];
             SCOPED_TRACE("sample " + std::to_string(k));
@@ -385,19 +385,19 @@ TEST(XmWriter, SampleDataLoopsAndEnvelopesReadBackThroughLibxmp) {
             EXPECT_EQ(sub.xpo, ws.relative_note);
             EXPECT_EQ(sub.pan, ws.panning);
             EXPECT_EQ(sub.fin, ws.finetune);
-            const bool is16 = ws.depth == xm::SampleDepth::bits16;
+            const bool is16 = ws.depth == xm::sample_depth::bits16;
             EXPECT_EQ((gs.flg & XMP_SAMPLE_16BIT) != 0, is16);
-            EXPECT_EQ((gs.flg & XMP_SAMPLE_LOOP) != 0, ws.loop != xm::LoopType::none);
-            EXPECT_EQ((gs.flg & XMP_SAMPLE_LOOP_BIDIR) != 0, ws.loop == xm::LoopType::ping_pong);
+            EXPECT_EQ((gs.flg & XMP_SAMPLE_LOOP) != 0, ws.loop != xm::loop_type::none);
+            EXPECT_EQ((gs.flg & XMP_SAMPLE_LOOP_BIDIR) != 0, ws.loop == xm::loop_type::ping_pong);
             ASSERT_EQ(gs.len, static_cast<int>(ws.pcm.size()));
-            if (ws.loop != xm::LoopType::none) {
+            if (ws.loop != xm::loop_type::none) {
                 EXPECT_EQ(gs.lps, static_cast<int>(ws.loop_start));
                 EXPECT_EQ(gs.lpe, static_cast<int>(ws.loop_start + ws.loop_length));
             }
             // libxmp overwrites the frames after a loop's end (never heard) with
             // copies of the loop's start for its interpolation, so compare up to
             // there.
-            const int heard = ws.loop == xm::LoopType::none ? gs.len : gs.lpe;
+            const int heard = ws.loop == xm::loop_type::none ? gs.len : gs.lpe;
             std::vector<std::int16_t> pcm;
             for (int f = 0; f < heard; ++f) {
                 if (is16) {
@@ -414,7 +414,7 @@ TEST(XmWriter, SampleDataLoopsAndEnvelopesReadBackThroughLibxmp) {
             EXPECT_EQ(got.map[n + 12].ins, want.note_sample[n]) << "note " << n + 1;
         }
 
-        const auto check_envelope = [](const xmp_envelope& g, const xm::Envelope& w) {
+        const auto check_envelope = [](const xmp_envelope& g, const xm::envelope& w) {
             EXPECT_EQ((g.flg & XMP_ENVELOPE_ON) != 0, w.enabled());
             if (!w.enabled()) return;
             ASSERT_EQ(g.npt, static_cast<int>(w.points.size()));
@@ -446,8 +446,8 @@ TEST(XmWriter, SampleDataLoopsAndEnvelopesReadBackThroughLibxmp) {
 }
 
 TEST(XmWriter, InstrumentWithoutSamplesKeepsTheRestInPlace) {
-    xm::Module m = song_with_sample_kinds();
-    m.instruments.insert(m.instruments.begin() + 2, xm::Instrument{.name = "silent"});
+    xm::song m = song_with_sample_kinds();
+    m.instruments.insert(m.instruments.begin() + 2, xm::instrument{.name = "silent"});
     for (auto& p : m.patterns) {
         for (int r = 0; r < p.rows(); ++r) {
             for (int c = 0; c < p.channels(); ++c) {
@@ -471,68 +471,68 @@ TEST(XmWriter, InstrumentWithoutSamplesKeepsTheRestInPlace) {
 // ------------------------------------------------------------ validation
 struct BadCase {
     const char* name;
-    std::function<void(xm::Module&)> spoil;
+    std::function<void(xm::song&)> spoil;
     const char* message_part;
     friend void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 };
 
 std::vector<BadCase> bad_cases() {
     return {
-        {"odd_channels", [](xm::Module& m) { m.channels = 3; }, "even"},
-        {"too_many_channels", [](xm::Module& m) { m.channels = 34; }, "2..32"},
-        {"pattern_channels_differ", [](xm::Module& m) { m.patterns[1] = xm::Pattern(64, 4); }, "channels"},
-        {"no_orders", [](xm::Module& m) { m.orders.clear(); }, "order list"},
-        {"order_without_pattern", [](xm::Module& m) { m.orders.push_back(9); }, "plays pattern 9"},
-        {"restart_past_end", [](xm::Module& m) { m.restart_position = 2; }, "restart position"},
-        {"speed_zero", [](xm::Module& m) { m.speed = 0; }, "speed"},
-        {"tempo_too_low", [](xm::Module& m) { m.tempo = 31; }, "tempo"},
-        {"note_98", [](xm::Module& m) { m.patterns[0].at(5, 1).note = 98; }, "row 5, channel 1: note 98"},
-        {"missing_instrument", [](xm::Module& m) { m.patterns[1].at(0, 0).instrument = 2; }, "instrument 2"},
-        {"effect_36", [](xm::Module& m) { m.patterns[0].at(0, 0).effect = 36; }, "effect 36"},
-        {"volume_byte_0x55", [](xm::Module& m) { m.patterns[0].at(0, 0).volume = 0x55; }, "volume column"},
-        {"long_module_name", [](xm::Module& m) { m.name = std::string(21, 'x'); }, "longer than 20"},
-        {"eight_bit_value_out_of_range", [](xm::Module& m) { m.instruments[0].samples[0].pcm[3] = 200; },
+        {"odd_channels", [](xm::song& m) { m.channels = 3; }, "even"},
+        {"too_many_channels", [](xm::song& m) { m.channels = 34; }, "2..32"},
+        {"pattern_channels_differ", [](xm::song& m) { m.patterns[1] = xm::pattern(64, 4); }, "channels"},
+        {"no_orders", [](xm::song& m) { m.orders.clear(); }, "order list"},
+        {"order_without_pattern", [](xm::song& m) { m.orders.push_back(9); }, "plays pattern 9"},
+        {"restart_past_end", [](xm::song& m) { m.restart_position = 2; }, "restart position"},
+        {"speed_zero", [](xm::song& m) { m.speed = 0; }, "speed"},
+        {"tempo_too_low", [](xm::song& m) { m.tempo = 31; }, "tempo"},
+        {"note_98", [](xm::song& m) { m.patterns[0].at(5, 1).note = 98; }, "row 5, channel 1: note 98"},
+        {"missing_instrument", [](xm::song& m) { m.patterns[1].at(0, 0).instrument = 2; }, "instrument 2"},
+        {"effect_36", [](xm::song& m) { m.patterns[0].at(0, 0).effect = 36; }, "effect 36"},
+        {"volume_byte_0x55", [](xm::song& m) { m.patterns[0].at(0, 0).volume = 0x55; }, "volume column"},
+        {"long_module_name", [](xm::song& m) { m.name = std::string(21, 'x'); }, "longer than 20"},
+        {"eight_bit_value_out_of_range", [](xm::song& m) { m.instruments[0].samples[0].pcm[3] = 200; },
          "outside -128..127"},
         {"loop_past_end",
-         [](xm::Module& m) {
+         [](xm::song& m) {
              auto& s = m.instruments[0].samples[0];
-             s.loop = xm::LoopType::forward;
+             s.loop = xm::loop_type::forward;
              s.loop_start = static_cast<std::uint32_t>(s.pcm.size()) - 10;
              s.loop_length = 11;
          },
          "runs past"},
-        {"loop_of_zero_length", [](xm::Module& m) { m.instruments[0].samples[0].loop = xm::LoopType::ping_pong; },
+        {"loop_of_zero_length", [](xm::song& m) { m.instruments[0].samples[0].loop = xm::loop_type::ping_pong; },
          "loop length"},
-        {"sample_volume_65", [](xm::Module& m) { m.instruments[0].samples[0].volume = 65; }, "volume 65"},
+        {"sample_volume_65", [](xm::song& m) { m.instruments[0].samples[0].volume = 65; }, "volume 65"},
         {"thirteen_envelope_points",
-         [](xm::Module& m) {
+         [](xm::song& m) {
              auto& e = m.instruments[0].volume_envelope;
              for (std::uint16_t i = 0; i < 13; ++i) e.points.push_back({static_cast<std::uint16_t>(i * 4), 32});
          },
          "2..12 points"},
         {"envelope_ticks_not_rising",
-         [](xm::Module& m) {
+         [](xm::song& m) {
              m.instruments[0].volume_envelope.points = {{0, 64}, {10, 32}, {10, 0}};
          },
          "not later"},
         {"sustain_not_a_point",
-         [](xm::Module& m) {
+         [](xm::song& m) {
              m.instruments[0].volume_envelope = {.points = {{0, 64}, {10, 0}}, .sustain_point = 2};
          },
          "sustain point"},
-        {"note_plays_missing_sample", [](xm::Module& m) { m.instruments[0].note_sample[40] = 1; }, "sample 1"},
+        {"note_plays_missing_sample", [](xm::song& m) { m.instruments[0].note_sample[40] = 1; }, "sample 1"},
     };
 }
 
 class XmWriterBadModule : public ::testing::TestWithParam<BadCase> {};
 
 TEST_P(XmWriterBadModule, IsRefusedWithAMessageNamingTheProblem) {
-    xm::Module m = xm::make_simple_song({.patterns = 2, .rows = 64});
+    xm::song m = xm::make_simple_song({.patterns = 2, .rows = 64});
     GetParam().spoil(m);
     try {
         xm::serialise(m);
         FAIL() << "the module was written";
-    } catch (const xm::Error& e) {
+    } catch (const xm::error& e) {
         EXPECT_NE(std::string(e.what()).find(GetParam().message_part), std::string::npos) << e.what();
     }
 }
@@ -541,9 +541,9 @@ INSTANTIATE_TEST_SUITE_P(Mistakes, XmWriterBadModule, ::testing::ValuesIn(bad_ca
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(XmWriter, PatternRowCountsOutsideOneTo256AreRefused) {
-    for (int rows : {0, -1, 257}) EXPECT_THROW(xm::Pattern(rows, 2), xm::Error) << rows;
-    for (int rows : {1, 256}) EXPECT_EQ(xm::Pattern(rows, 2).rows(), rows);
-    EXPECT_THROW(xm::make_simple_song({.patterns = 1, .rows = 16, .break_at_row = {{0, 16}}}), xm::Error);
+    for (int rows : {0, -1, 257}) EXPECT_THROW(xm::pattern(rows, 2), xm::error) << rows;
+    for (int rows : {1, 256}) EXPECT_EQ(xm::pattern(rows, 2).rows(), rows);
+    EXPECT_THROW(xm::make_simple_song({.patterns = 1, .rows = 16, .break_at_row = {{0, 16}}}), xm::error);
 }
 
 TEST(XmWriter, NoteNames) {
@@ -551,7 +551,7 @@ TEST(XmWriter, NoteNames) {
                                                 {"Db4", 50}, {"A-3", 46}, {"Cb1", 12}, {"===", 97}};
     for (const auto& [name, number] : good) EXPECT_EQ(xm::note(name), number) << name;
     for (const char* bad : {"H-4", "C-8", "C4", "Cb0", "c-4", "C_4", ""}) {
-        EXPECT_THROW(xm::note(bad), xm::Error) << bad;
+        EXPECT_THROW(xm::note(bad), xm::error) << bad;
     }
 }
 

@@ -58,21 +58,21 @@ std::vector<std::uint8_t> read_bytes(const std::string& path) {
     return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
-xm::SimpleSong show_length_song() {
-    xm::SimpleSong s;
+xm::simple_song show_length_song() {
+    xm::simple_song s;
     s.patterns = 40;
     s.rows = 64;
     return s;
 }
 
-xm::SimpleSong fast_song() {
-    xm::SimpleSong s = show_length_song();
+xm::simple_song fast_song() {
+    xm::simple_song s = show_length_song();
     s.tempo = 255;
     s.speed = 1;
     return s;
 }
 
-std::vector<std::uint8_t> song(const xm::SimpleSong& s) { return xm::serialise(xm::make_simple_song(s)); }
+std::vector<std::uint8_t> song(const xm::simple_song& s) { return xm::serialise(xm::make_simple_song(s)); }
 
 std::vector<std::uint8_t> marked_data() {
     std::vector<std::uint8_t> d(show_data_size);

@@ -21,11 +21,11 @@ std::vector<std::uint8_t> read_bytes(const std::string& path);
 
 // A song long enough for the whole show: 40 positions of 64 rows at
 // tempo 125, speed 6, each pattern a few notes, no breaks.
-xm::SimpleSong show_length_song();
-std::vector<std::uint8_t> song(const xm::SimpleSong& s);
+xm::simple_song show_length_song();
+std::vector<std::uint8_t> song(const xm::simple_song& s);
 // The same shape at tempo 255, speed 1: the show is over in a fraction of
 // the time, for tests that need it to end but not its timing.
-xm::SimpleSong fast_song();
+xm::simple_song fast_song();
 
 // A data file whose every byte says where it is: (i * 7 + i / 320) & 255.
 std::vector<std::uint8_t> marked_data();

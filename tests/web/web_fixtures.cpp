@@ -46,12 +46,12 @@ int main(int argc, char** argv) {
     const std::filesystem::path dir = argv[1];
     try {
         std::filesystem::create_directories(dir);
-        xm::SimpleSong short_song;
+        xm::simple_song short_song;
         short_song.patterns = 8;
         short_song.rows = 16;
         write_bytes(dir / "short-song.xm", xm::serialise(xm::make_simple_song(short_song)));
 
-        xm::SimpleSong other;
+        xm::simple_song other;
         other.patterns = 40;
         other.rows = 64;
         other.channels = 4;

@@ -33,7 +33,7 @@ namespace {
 
 // Channels: drums, bass, three pad voices, the lead, the bell and the
 // cymbal, which has a channel of its own so that it can ring out.
-enum Channel { ch_kick, ch_snare, ch_hats, ch_bass, ch_pad1, ch_pad2, ch_pad3, ch_lead, ch_bell, ch_crash };
+enum channel { ch_kick, ch_snare, ch_hats, ch_bass, ch_pad1, ch_pad2, ch_pad3, ch_lead, ch_bell, ch_crash };
 
 // "A4", "C#5", "Bb3" -> note number.
 std::uint8_t pitch(std::string_view name) {
@@ -43,39 +43,39 @@ std::uint8_t pitch(std::string_view name) {
 
 std::uint8_t up(std::uint8_t note, int semitones) { return static_cast<std::uint8_t>(note + semitones); }
 
-struct Chord {
+struct chord {
     const char* root;       // bass note
     const char* voices[3];  // pad voicing
 };
 
-const Chord Am{"A1", {"A3", "C4", "E4"}};
-const Chord F{"F1", {"A3", "C4", "F4"}};
-const Chord C{"C2", {"G3", "C4", "E4"}};
-const Chord G{"G1", {"G3", "B3", "D4"}};
-const Chord Em{"E1", {"G3", "B3", "E4"}};
-const Chord E{"E1", {"G#3", "B3", "E4"}};
-const Chord Dm{"D2", {"A3", "D4", "F4"}};
-const Chord Fmaj7{"F1", {"A3", "C4", "E4"}};
-const Chord Em7{"E1", {"G3", "B3", "D4"}};
-const Chord Dm7{"D2", {"A3", "C4", "F4"}};
-const Chord Cmaj7{"C2", {"G3", "B3", "E4"}};
+const chord Am{"A1", {"A3", "C4", "E4"}};
+const chord F{"F1", {"A3", "C4", "F4"}};
+const chord C{"C2", {"G3", "C4", "E4"}};
+const chord G{"G1", {"G3", "B3", "D4"}};
+const chord Em{"E1", {"G3", "B3", "E4"}};
+const chord E{"E1", {"G#3", "B3", "E4"}};
+const chord Dm{"D2", {"A3", "D4", "F4"}};
+const chord Fmaj7{"F1", {"A3", "C4", "E4"}};
+const chord Em7{"E1", {"G3", "B3", "D4"}};
+const chord Dm7{"D2", {"A3", "C4", "F4"}};
+const chord Cmaj7{"C2", {"G3", "B3", "E4"}};
 
-using Progression = std::array<Chord, 4>;  // one chord a bar
+using progression = std::array<chord, 4>;  // one chord a bar
 
-bool same_chord(const Chord& a, const Chord& b) {
+bool same_chord(const chord& a, const chord& b) {
     for (int v = 0; v < 3; ++v) {
         if (std::string_view(a.voices[v]) != b.voices[v]) return false;
     }
     return std::string_view(a.root) == b.root;
 }
 
-const Progression main_chords{Am, F, C, G};
-const Progression second_chords{F, G, Em, Am};
-const Progression turn_chords{F, G, Am, E};
-const Progression fire_chords{Am, F, G, E};
-const Progression water_chords{Fmaj7, Em7, Dm7, Cmaj7};
-const Progression smear_chords{Am, G, F, E};
-const Progression quiet_chords{Dm, Am, F, E};
+const progression main_chords{Am, F, C, G};
+const progression second_chords{F, G, Em, Am};
+const progression turn_chords{F, G, Am, E};
+const progression fire_chords{Am, F, G, E};
+const progression water_chords{Fmaj7, Em7, Dm7, Cmaj7};
+const progression smear_chords{Am, G, F, E};
+const progression quiet_chords{Dm, Am, F, E};
 
 // Mix levels (volume column, 0..64).
 constexpr int kick_level = 64;
@@ -87,14 +87,14 @@ constexpr int bell_level = 38;
 // Pad voices sit left, centre and right.
 constexpr std::uint8_t pad_pan[3] = {0x48, 0x80, 0xB8};
 
-class Sheet {
+class sheet {
 public:
-    Sheet() : p_(rows_per_position, channels) {}
-    xm::Pattern take() { return std::move(p_); }
+    sheet() : p_(rows_per_position, channels) {}
+    xm::pattern take() { return std::move(p_); }
 
     void put(int row, int ch, std::uint8_t note, std::uint8_t ins, int vol, std::uint8_t fx = 0,
              std::uint8_t param = 0) {
-        xm::Cell& c = p_.at(row, ch);
+        xm::cell& c = p_.at(row, ch);
         c.note = note;
         c.instrument = ins;
         c.volume = xm::set_volume(vol);
@@ -102,7 +102,7 @@ public:
         c.parameter = param;
     }
     void volume(int row, int ch, int vol) { p_.at(row, ch).volume = xm::set_volume(vol); }
-    void off(int row, int ch) { p_.at(row, ch) = xm::Cell{.note = xm::key_off}; }
+    void off(int row, int ch) { p_.at(row, ch) = xm::cell{.note = xm::key_off}; }
 
     // One bar of drums, a character a row:
     //   k kick        q soft kick
@@ -171,7 +171,7 @@ public:
 
     // Pad chords, a new chord at each bar where the chord changes (and always
     // in the first bar). `voices` 2 leaves the third pad channel free.
-    void chords(const Progression& prog, int vol, int voices = 3) {
+    void chords(const progression& prog, int vol, int voices = 3) {
         for (int bar = 0; bar < 4; ++bar) {
             if (bar > 0 && same_chord(prog[bar], prog[bar - 1])) continue;
             for (int v = 0; v < voices; ++v) {
@@ -180,24 +180,24 @@ public:
         }
     }
 
-    enum class Bass { whole, pulse, octaves, groove, syncopated, drive };
+    enum class bass_style { whole, pulse, octaves, groove, syncopated, drive };
 
-    void bass_line(const Progression& prog, Bass style, int vol = bass_level) {
+    void bass_line(const progression& prog, bass_style style, int vol = bass_level) {
         for (int bar = 0; bar < 4; ++bar) {
             const std::uint8_t root = pitch(prog[bar].root);
             const std::uint8_t octave = up(root, 12);
             const std::uint8_t fifth = up(root, 7);
             const int r0 = bar * 16;
             switch (style) {
-                case Bass::whole: put(r0, ch_bass, root, bass, vol); break;
-                case Bass::pulse:
+                case bass_style::whole: put(r0, ch_bass, root, bass, vol); break;
+                case bass_style::pulse:
                     for (int s = 0; s < 16; s += 2) put(r0 + s, ch_bass, root, bass, s % 4 == 0 ? vol : vol - 10);
                     break;
-                case Bass::octaves:
+                case bass_style::octaves:
                     for (int s = 0; s < 16; s += 2)
                         put(r0 + s, ch_bass, s % 4 == 0 ? root : octave, bass, vol - (s % 4) * 3);
                     break;
-                case Bass::groove:
+                case bass_style::groove:
                     put(r0 + 0, ch_bass, root, bass, vol);
                     put(r0 + 3, ch_bass, root, bass, vol - 8);
                     put(r0 + 6, ch_bass, octave, bass, vol - 4);
@@ -207,7 +207,7 @@ public:
                     put(r0 + 12, ch_bass, octave, bass, vol - 4);
                     put(r0 + 14, ch_bass, root, bass, vol - 8);
                     break;
-                case Bass::syncopated:
+                case bass_style::syncopated:
                     put(r0 + 0, ch_bass, root, bass, vol);
                     put(r0 + 3, ch_bass, root, bass, vol - 6);
                     put(r0 + 6, ch_bass, octave, bass, vol - 4);
@@ -216,7 +216,7 @@ public:
                     put(r0 + 12, ch_bass, root, bass, vol);
                     put(r0 + 14, ch_bass, octave, bass, vol - 10);
                     break;
-                case Bass::drive:
+                case bass_style::drive:
                     for (int s = 0; s < 16; ++s) {
                         const bool high = s % 4 == 2;
                         put(r0 + s, ch_bass, high ? octave : root, bass, s % 2 == 0 ? vol : vol - 14);
@@ -227,7 +227,7 @@ public:
     }
 
     // Sixteenth-note arpeggio over the pad voicing, an octave or two up.
-    void arpeggio(const Progression& prog, int ch, int octave_shift, int vol) {
+    void arpeggio(const progression& prog, int ch, int octave_shift, int vol) {
         for (int bar = 0; bar < 4; ++bar) {
             const std::uint8_t tones[4] = {pitch(prog[bar].voices[0]), pitch(prog[bar].voices[1]),
                                            pitch(prog[bar].voices[2]), up(pitch(prog[bar].voices[0]), 12)};
@@ -240,7 +240,7 @@ public:
 
     // Bell drops: on each sixteenth, with chance density/256, a chord tone in
     // the upper octaves, somewhere in the stereo field, at its own loudness.
-    void drops(const Progression& prog, int from_row, int density, int vol_min, int vol_max, std::uint32_t seed) {
+    void drops(const progression& prog, int from_row, int density, int vol_min, int vol_max, std::uint32_t seed) {
         std::uint32_t state = seed;
         const auto next = [&state](std::uint32_t n) {
             state = state * 1103515245u + 12345u;
@@ -253,8 +253,8 @@ public:
             const int vol = vol_min + next(static_cast<std::uint32_t>(vol_max - vol_min + 1));
             const int pan = 0x30 + next(0xA0);
             if (!hit) continue;
-            const Chord& chord = prog[row / 16];
-            put(row, ch_bell, up(pitch(chord.voices[tone]), 12 * (1 + octave)), bell, vol, xm::effect::set_panning,
+            const chord& current = prog[row / 16];
+            put(row, ch_bell, up(pitch(current.voices[tone]), 12 * (1 + octave)), bell, vol, xm::effect::set_panning,
                 static_cast<std::uint8_t>(pan));
         }
     }
@@ -270,7 +270,7 @@ public:
     }
 
     // The music-box motif of the intro: one bell note every two beats.
-    void motif(const Progression& prog, int vol) {
+    void motif(const progression& prog, int vol) {
         for (int bar = 0; bar < 4; ++bar) {
             const std::uint8_t low = up(pitch(prog[bar].voices[2]), 12);
             const std::uint8_t high = up(pitch(prog[bar].voices[0]), 24);
@@ -281,7 +281,7 @@ public:
     }
 
 private:
-    xm::Pattern p_;
+    xm::pattern p_;
 };
 
 // ------------------------------------------------------------- the tunes
@@ -308,67 +308,67 @@ constexpr std::string_view smear_tune[2] = {
 
 // ---------------------------------------------------------- the sections
 
-void groove_drums(Sheet& s, bool fill) {
+void groove_drums(sheet& s, bool fill) {
     s.drums_all(ch_kick, "k...k...k...k...");
     s.drums_all(ch_snare, "....s.......s...");
     s.drums_all(ch_hats, "..h...h...h...h.");
     if (fill) s.drums(ch_snare, 3, "....s.......s.ss");
 }
 
-xm::Pattern intro(int position) {
-    Sheet s;
+xm::pattern intro(int position) {
+    sheet s;
     s.chords(main_chords, position == 0 ? pad_level + 6 : pad_level + 8);
     s.motif(main_chords, bell_level - 4);
     if (position == 1) {
-        s.bass_line(main_chords, Sheet::Bass::whole, bass_level - 8);
+        s.bass_line(main_chords, sheet::bass_style::whole, bass_level - 8);
         s.drums_all(ch_hats, "i.i.i.i.i.i.i.i.");
         s.roll(48, 10, 50);
     }
     return s.take();
 }
 
-xm::Pattern beat_starts() {
-    Sheet s;
+xm::pattern beat_starts() {
+    sheet s;
     groove_drums(s, false);
     s.drums(ch_hats, 0, "c.h...h...h...h.");
     s.drums(ch_snare, 1, "....s.......s..g");
     s.chords(main_chords, pad_level);
-    s.bass_line(main_chords, Sheet::Bass::groove);
+    s.bass_line(main_chords, sheet::bass_style::groove);
     s.motif(main_chords, bell_level - 8);
     return s.take();
 }
 
-xm::Pattern main_groove(int phrase) {
-    Sheet s;
+xm::pattern main_groove(int phrase) {
+    sheet s;
     groove_drums(s, phrase == 1);
     if (phrase == 0) s.drums(ch_hats, 0, "c.h...h...h...h.");
     s.chords(main_chords, pad_level - 2);
-    s.bass_line(main_chords, Sheet::Bass::groove);
+    s.bass_line(main_chords, sheet::bass_style::groove);
     s.line(ch_lead, 0, 2, main_tune[phrase], lead, lead_level);
     return s.take();
 }
 
-xm::Pattern second_groove(int phrase) {
-    Sheet s;
-    const Progression& prog = phrase == 0 ? second_chords : turn_chords;
+xm::pattern second_groove(int phrase) {
+    sheet s;
+    const progression& prog = phrase == 0 ? second_chords : turn_chords;
     s.drums_all(ch_kick, "k...k...k...k...");
     s.drums_all(ch_snare, "....s.......s..g");
     s.drums_all(ch_hats, "..h.i.h...h.i.h.");
     if (phrase == 0) s.drums(ch_hats, 0, "c.h.i.h...h.i.h.");
     if (phrase == 1) s.roll(56, 20, 56);
     s.chords(prog, pad_level - 2);
-    s.bass_line(prog, Sheet::Bass::syncopated);
+    s.bass_line(prog, sheet::bass_style::syncopated);
     s.line(ch_lead, 0, 2, second_tune[phrase], lead, lead_level - 2);
     return s.take();
 }
 
 // The fire: step 0..5, each one more layer, a bell tick one step lower.
-xm::Pattern fire(int step) {
+xm::pattern fire(int step) {
     static constexpr const char* ticks[6] = {"E6", "D6", "C6", "B5", "A5", "G5"};
-    Sheet s;
-    const Progression pedal{Am, Am, Am, Am};
-    const Progression half{Am, Am, F, F};
-    const Progression& prog = step == 0 ? pedal : step == 1 ? half : step <= 3 ? main_chords : fire_chords;
+    sheet s;
+    const progression pedal{Am, Am, Am, Am};
+    const progression half{Am, Am, F, F};
+    const progression& prog = step == 0 ? pedal : step == 1 ? half : step <= 3 ? main_chords : fire_chords;
 
     s.drums_all(ch_kick, step >= 4 ? "k...k...k...k.k." : "k...k...k...k...");
     if (step >= 1) s.drums_all(ch_hats, step >= 3 ? "iih.iih.iih.iiho" : "..h...h...h...h.");
@@ -379,9 +379,9 @@ xm::Pattern fire(int step) {
     }
 
     s.bass_line(prog,
-                step == 0   ? Sheet::Bass::pulse
-                : step <= 3 ? Sheet::Bass::octaves
-                            : Sheet::Bass::drive,
+                step == 0   ? sheet::bass_style::pulse
+                : step <= 3 ? sheet::bass_style::octaves
+                            : sheet::bass_style::drive,
                 bass_level - (step == 0 ? 6 : 0));
     s.chords(prog, pad_level - 4 + step);
     if (step >= 3) s.arpeggio(prog, ch_lead, step >= 4 ? 24 : 12, 20 + 2 * step);
@@ -393,57 +393,57 @@ xm::Pattern fire(int step) {
     return s.take();
 }
 
-xm::Pattern into_water() {
-    Sheet s;
+xm::pattern into_water() {
+    sheet s;
     s.drums(ch_kick, 0, "k...............");
     s.drums(ch_hats, 0, "c...............");
-    const Progression held{Fmaj7, Fmaj7, Fmaj7, Fmaj7};
+    const progression held{Fmaj7, Fmaj7, Fmaj7, Fmaj7};
     s.chords(held, pad_level - 4);
     for (int row = 4; row < 64; row += 4) {  // the pads swell
         for (int v = 0; v < 3; ++v) s.volume(row, ch_pad1 + v, pad_level - 4 + row / 4);
     }
-    s.bass_line(held, Sheet::Bass::whole, bass_level - 6);
+    s.bass_line(held, sheet::bass_style::whole, bass_level - 6);
     s.drops(held, 32, 40, 12, 28, 1301);
     return s.take();
 }
 
-xm::Pattern water(int step) {
-    Sheet s;
+xm::pattern water(int step) {
+    sheet s;
     s.drums_all(ch_kick, step == 2 ? "k.....k.k...k..." : "k.....k...k..k..");
     s.drums_all(ch_snare, "....s.......s..g");
     s.drums_all(ch_hats, "hihihihihihihiho");
     if (step == 0) s.drums(ch_hats, 0, "cihihihihihihiho");
     s.chords(water_chords, pad_level - 2);
-    s.bass_line(water_chords, Sheet::Bass::syncopated, bass_level - 2);
+    s.bass_line(water_chords, sheet::bass_style::syncopated, bass_level - 2);
     s.drops(water_chords, 0, 110, 18, 48, 7001 + 31 * static_cast<std::uint32_t>(step));
     return s.take();
 }
 
-xm::Pattern calm_water() {
-    Sheet s;
+xm::pattern calm_water() {
+    sheet s;
     s.drums_all(ch_hats, "..i...i...i...i.");
     s.chords(water_chords, pad_level);
-    s.bass_line(water_chords, Sheet::Bass::whole, bass_level - 8);
+    s.bass_line(water_chords, sheet::bass_style::whole, bass_level - 8);
     s.drops(water_chords, 0, 40, 14, 36, 9103);
     return s.take();
 }
 
-xm::Pattern central_ripple(int step) {
-    Sheet s;
-    const Progression prog = step == 0 ? Progression{Am, Am, F, F} : Progression{C, C, G, G};
+xm::pattern central_ripple(int step) {
+    sheet s;
+    const progression prog = step == 0 ? progression{Am, Am, F, F} : progression{C, C, G, G};
     static constexpr const char* rings[2][4] = {{"A5", "E6", "C6", "A5"}, {"G5", "E6", "D6", "B5"}};
     for (int bar = 0; bar < 4; ++bar) {
         s.drums(ch_kick, bar, "q...............");
         s.ripple(bar * 16, rings[step][bar], bell_level + 4);
     }
     s.chords(prog, pad_level);
-    s.bass_line(prog, Sheet::Bass::whole, bass_level - 6);
+    s.bass_line(prog, sheet::bass_style::whole, bass_level - 6);
     s.line(ch_lead, 0, 8, step == 0 ? "E5 . . D5 C5 . . ." : "E5 . . . D5 . . ^", lead, lead_level - 12);
     return s.take();
 }
 
-xm::Pattern still_banner(int which) {
-    Sheet s;
+xm::pattern still_banner(int which) {
+    sheet s;
     s.drums_all(ch_kick, which == 0 ? "k.........k....." : "k.......k.......");
     s.drums_all(ch_snare, "........s.......");
     s.drums_all(ch_hats, which == 0 ? "h.i.h.i.h.i.h.i." : "h.h.h.h.h.h.h.h.");
@@ -452,35 +452,35 @@ xm::Pattern still_banner(int which) {
         s.roll(52, 14, 54);
     }
     s.chords(main_chords, pad_level);
-    s.bass_line(main_chords, which == 0 ? Sheet::Bass::whole : Sheet::Bass::pulse, bass_level - 4);
+    s.bass_line(main_chords, which == 0 ? sheet::bass_style::whole : sheet::bass_style::pulse, bass_level - 4);
     s.motif(main_chords, bell_level - 6);
     return s.take();
 }
 
-xm::Pattern still_picture() {
-    Sheet s;
+xm::pattern still_picture() {
+    sheet s;
     s.chords(quiet_chords, pad_level - 2);
-    s.bass_line(quiet_chords, Sheet::Bass::whole, bass_level - 12);
+    s.bass_line(quiet_chords, sheet::bass_style::whole, bass_level - 12);
     s.line(ch_lead, 0, 4, "A5 . F5 .  E5 . . .  F5 . A5 .  G#5 . . ^", lead, lead_level - 14);
     return s.take();
 }
 
-xm::Pattern smear(int step) {
-    Sheet s;
+xm::pattern smear(int step) {
+    sheet s;
     s.drums_all(ch_kick, step == 2 ? "k...k...k...k.kk" : "k...k...k...k...");
     s.drums_all(ch_snare, "..g.S..g..g.S..g");
     s.drums_all(ch_hats, "hihihihihihihiho");
     s.drums(ch_hats, 0, "cihihihihihihiho");
     s.chords(smear_chords, pad_level - 4);
-    s.bass_line(smear_chords, Sheet::Bass::drive, bass_level);
+    s.bass_line(smear_chords, sheet::bass_style::drive, bass_level);
     if (step == 2) s.arpeggio(smear_chords, ch_bell, 24, 22);
     s.line(ch_lead, 0, 1, smear_tune[step == 1 ? 1 : 0], lead, lead_level);
     return s.take();
 }
 
-xm::Pattern smear_calms() {
-    Sheet s;
-    const Progression prog{Am, G, F, Am};
+xm::pattern smear_calms() {
+    sheet s;
+    const progression prog{Am, G, F, Am};
     s.drums(ch_kick, 0, "k...k...k...k...");
     s.drums(ch_kick, 1, "k...k...k...k...");
     s.drums(ch_kick, 2, "k.......k.......");
@@ -493,7 +493,7 @@ xm::Pattern smear_calms() {
     s.drums(ch_hats, 2, "..i...i...i...i.");
     s.drums(ch_hats, 3, "c...............");
     s.chords(prog, pad_level - 2);
-    s.bass_line(prog, Sheet::Bass::whole, bass_level - 4);
+    s.bass_line(prog, sheet::bass_style::whole, bass_level - 4);
     s.line(ch_lead, 0, 2, "A5 . . A5 . . C6 .  B5 . . G5 . . D5 .  F5 . . . . . E5 .  A5 . . . . . . .", lead,
            lead_level - 4);
     // Row 48, where the show ends: the last chord rings.
@@ -501,13 +501,13 @@ xm::Pattern smear_calms() {
     return s.take();
 }
 
-xm::Pattern outro(int step) {
-    Sheet s;
+xm::pattern outro(int step) {
+    sheet s;
     switch (step) {
         case 0:
             s.chords(main_chords, pad_level + 4);
             s.motif(main_chords, bell_level - 4);
-            s.bass_line(main_chords, Sheet::Bass::whole, bass_level - 8);
+            s.bass_line(main_chords, sheet::bass_style::whole, bass_level - 8);
             s.drums_all(ch_hats, "i.i.i.i.i.i.i.i.");
             s.roll(56, 12, 44);
             break;
@@ -518,15 +518,15 @@ xm::Pattern outro(int step) {
             s.drums_all(ch_snare, "........s.......");
             s.drums_all(ch_hats, "h.i.h.i.h.i.h.i.");
             s.chords(main_chords, pad_level + 2);
-            s.bass_line(main_chords, Sheet::Bass::pulse, bass_level - 6);
+            s.bass_line(main_chords, sheet::bass_style::pulse, bass_level - 6);
             s.motif(main_chords, bell_level - 4);
             break;
         default: {
             // The end: A minor held while everything fades.
-            const Progression last{Am, Am, Am, Am};
+            const progression last{Am, Am, Am, Am};
             s.drums(ch_kick, 0, "q...............");
             s.chords(last, pad_level + 8);
-            s.bass_line(last, Sheet::Bass::whole, bass_level - 8);
+            s.bass_line(last, sheet::bass_style::whole, bass_level - 8);
             for (int row = 4; row < 64; row += 4) {
                 for (int v = 0; v < 3; ++v) s.volume(row, ch_pad1 + v, pad_level + 8 - row / 3);
                 s.volume(row, ch_bass, bass_level - 8 - row / 3);
@@ -543,8 +543,8 @@ xm::Pattern outro(int step) {
 
 }  // namespace
 
-std::vector<xm::Pattern> compose_positions() {
-    std::vector<xm::Pattern> song;
+std::vector<xm::pattern> compose_positions() {
+    std::vector<xm::pattern> song;
     song.push_back(intro(0));
     song.push_back(intro(1));
     song.push_back(beat_starts());

@@ -14,6 +14,6 @@ inline constexpr int rows_per_position = 64;
 inline constexpr int positions = 32;
 
 // The pattern played at each order position, 0..31, in order.
-std::vector<xm::Pattern> compose_positions();
+std::vector<xm::pattern> compose_positions();
 
 }  // namespace standin::music

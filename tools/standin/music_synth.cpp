@@ -92,9 +92,9 @@ std::uint32_t increment(std::int64_t millihertz, std::int64_t rate) {
 }
 
 // A one-pole low-pass in Q16: coefficient k = 65536 x (1 - e^(-2 pi fc / rate)).
-class LowPass {
+class low_pass {
 public:
-    explicit LowPass(std::int64_t k) : k_(k) {}
+    explicit low_pass(std::int64_t k) : k_(k) {}
     std::int64_t operator()(std::int64_t x) {
         state_ += ((x - state_) * k_) >> 16;
         return state_;
@@ -107,9 +107,9 @@ private:
 
 // A few square waves at unrelated high frequencies: the metallic ring of
 // hats and cymbals.
-class Metal {
+class metal_ring {
 public:
-    Metal(std::initializer_list<std::int64_t> hertz, std::int64_t rate) {
+    metal_ring(std::initializer_list<std::int64_t> hertz, std::int64_t rate) {
         for (std::int64_t f : hertz) increments_.push_back(increment(f * 1000, rate));
         phases_.resize(increments_.size());
     }
@@ -146,12 +146,12 @@ int sine(std::uint32_t phase) {
     return a + (((b - a) * frac) >> 16);
 }
 
-int Noise::next() {
+int noise_source::next() {
     state_ = state_ * 1664525u + 1013904223u;
     return static_cast<int>(state_ >> 16) - 32768;
 }
 
-Decay::Decay(int halving_frames) {
+decay::decay(int halving_frames) {
     // The Q30 factor whose halving_frames-th power is one half, by bisection.
     std::int64_t lo = one_q30 / 2;
     std::int64_t hi = one_q30;
@@ -171,8 +171,8 @@ std::vector<std::int16_t> kick_wave() {
     // A sine that drops from about 180 Hz to 47 Hz in the first tens of
     // milliseconds, with a short noise click on top.
     constexpr int frames = 12000;
-    Decay pitch(600), body(2600), click(45);
-    Noise noise(11);
+    decay pitch(600), body(2600), click(45);
+    noise_source noise(11);
     std::uint32_t phase = 0;
     std::vector<std::int64_t> wave;
     for (int i = 0; i < frames; ++i) {
@@ -196,9 +196,9 @@ std::vector<std::int16_t> snare_wave() {
     // A short falling tone for the drum's body and high-passed noise for the
     // snares, which ring a little longer.
     constexpr int frames = 9000;
-    Decay pitch(300), body(900), rattle(2000);
-    Noise noise(23);
-    LowPass rumble(20000), fizz(50000);
+    decay pitch(300), body(900), rattle(2000);
+    noise_source noise(23);
+    low_pass rumble(20000), fizz(50000);
     std::uint32_t phase = 0;
     std::vector<std::int64_t> wave;
     for (int i = 0; i < frames; ++i) {
@@ -219,10 +219,10 @@ std::vector<std::int16_t> snare_wave() {
 }
 
 std::vector<std::int16_t> hat_wave(int halving_frames, int frames, std::uint32_t seed) {
-    Noise noise(seed);
-    LowPass low1(40000), low2(40000);
-    Metal metal({3310, 4870, 6170, 8090}, drum_rate);
-    Decay level(halving_frames);
+    noise_source noise(seed);
+    low_pass low1(40000), low2(40000);
+    metal_ring metal({3310, 4870, 6170, 8090}, drum_rate);
+    decay level(halving_frames);
     std::vector<std::int64_t> wave;
     for (int i = 0; i < frames; ++i) {
         std::int64_t x = noise.next() + metal.next() / 3;
@@ -241,10 +241,10 @@ std::vector<std::int16_t> crash_wave() {
     // Made at 2 x 8363 Hz (relative note +12): a long cymbal needs no more.
     constexpr int rate = 16726;
     constexpr int frames = 36000;
-    Noise noise(5);
-    LowPass low(30000);
-    Metal metal({2130, 3390, 5410, 6730}, rate);
-    Decay level(4500);
+    noise_source noise(5);
+    low_pass low(30000);
+    metal_ring metal({2130, 3390, 5410, 6730}, rate);
+    decay level(4500);
     std::vector<std::int64_t> wave;
     for (int i = 0; i < frames; ++i) {
         std::int64_t x = noise.next() + metal.next() / 2;
@@ -265,7 +265,7 @@ std::vector<std::int16_t> bass_wave() {
     // the 5th during the attack; the last cycle, at the final cutoff, loops.
     // A little extra fundamental gives it weight.
     constexpr int harmonics = 40;
-    Decay sweep(420);
+    decay sweep(420);
     std::vector<std::int64_t> wave;
     std::int64_t cutoff_q8 = 0;
     for (int i = 0; i < bass_attack_frames + cycle_frames; ++i) {
@@ -333,16 +333,16 @@ std::vector<std::int16_t> bell_wave() {
     // the pitch rises into place over the first milliseconds, like a drop
     // falling into water.
     constexpr int frames = 24000;
-    struct Partial {
+    struct partial {
         std::int64_t ratio_q8;
         std::int64_t amp;
         int halving;
     };
-    constexpr Partial partials[] = {{256, 256, 6000}, {512, 70, 2500}, {706, 50, 900}, {1382, 25, 300}};
-    std::vector<Decay> levels;
-    for (const Partial& p : partials) levels.emplace_back(p.halving);
+    constexpr partial partials[] = {{256, 256, 6000}, {512, 70, 2500}, {706, 50, 900}, {1382, 25, 300}};
+    std::vector<decay> levels;
+    for (const partial& p : partials) levels.emplace_back(p.halving);
     std::uint32_t phases[4] = {};
-    Decay glide(250);
+    decay glide(250);
     constexpr std::int64_t base = std::int64_t{1} << 25;  // one cycle per 128 frames
     std::vector<std::int64_t> wave;
     for (int i = 0; i < frames; ++i) {
@@ -363,47 +363,47 @@ std::vector<std::int16_t> bell_wave() {
 
 // ------------------------------------------------------------ instruments
 
-std::vector<xm::Instrument> make_instruments() {
-    const auto one_shot = [](const char* name, std::vector<std::int16_t> pcm, xm::SampleDepth depth,
+std::vector<xm::instrument> make_instruments() {
+    const auto one_shot = [](const char* name, std::vector<std::int16_t> pcm, xm::sample_depth depth,
                              std::int8_t relative_note, std::uint8_t panning) {
-        xm::Sample s;
+        xm::sample s;
         s.name = name;
         s.depth = depth;
         s.pcm = std::move(pcm);
         s.relative_note = relative_note;
         s.panning = panning;
-        xm::Instrument ins;
+        xm::instrument ins;
         ins.name = name;
         ins.samples.push_back(std::move(s));
         return ins;
     };
     const auto looped = [&](const char* name, std::vector<std::int16_t> pcm, std::uint32_t loop_start) {
-        xm::Instrument ins = one_shot(name, std::move(pcm), xm::SampleDepth::bits16, 24, 128);
-        xm::Sample& s = ins.samples.front();
-        s.loop = xm::LoopType::forward;
+        xm::instrument ins = one_shot(name, std::move(pcm), xm::sample_depth::bits16, 24, 128);
+        xm::sample& s = ins.samples.front();
+        s.loop = xm::loop_type::forward;
         s.loop_start = loop_start;
         s.loop_length = static_cast<std::uint32_t>(s.pcm.size()) - loop_start;
         return ins;
     };
 
-    std::vector<xm::Instrument> list;
-    list.push_back(one_shot("kick", kick_wave(), xm::SampleDepth::bits16, 24, 128));
-    list.push_back(one_shot("snare", snare_wave(), xm::SampleDepth::bits16, 24, 120));
-    list.push_back(one_shot("closed hat", hat_wave(420, 2600, 31), xm::SampleDepth::bits8, 24, 156));
-    list.push_back(one_shot("open hat", hat_wave(2600, 11000, 37), xm::SampleDepth::bits8, 24, 156));
-    list.push_back(one_shot("crash", crash_wave(), xm::SampleDepth::bits8, 12, 100));
+    std::vector<xm::instrument> list;
+    list.push_back(one_shot("kick", kick_wave(), xm::sample_depth::bits16, 24, 128));
+    list.push_back(one_shot("snare", snare_wave(), xm::sample_depth::bits16, 24, 120));
+    list.push_back(one_shot("closed hat", hat_wave(420, 2600, 31), xm::sample_depth::bits8, 24, 156));
+    list.push_back(one_shot("open hat", hat_wave(2600, 11000, 37), xm::sample_depth::bits8, 24, 156));
+    list.push_back(one_shot("crash", crash_wave(), xm::sample_depth::bits8, 12, 100));
 
-    xm::Instrument bass = looped("bass", bass_wave(), bass_attack_frames);
+    xm::instrument bass = looped("bass", bass_wave(), bass_attack_frames);
     bass.volume_envelope = {.points = {{0, 64}, {8, 54}, {40, 46}}, .sustain_point = 2};
     bass.fadeout = 0x300;
     list.push_back(std::move(bass));
 
-    xm::Instrument pad = looped("pad", pad_wave(), 0);
+    xm::instrument pad = looped("pad", pad_wave(), 0);
     pad.volume_envelope = {.points = {{0, 12}, {16, 48}, {40, 64}}, .sustain_point = 2};
     pad.fadeout = 0x100;
     list.push_back(std::move(pad));
 
-    xm::Instrument lead = looped("lead", lead_wave(), 0);
+    xm::instrument lead = looped("lead", lead_wave(), 0);
     lead.volume_envelope = {.points = {{0, 64}, {10, 58}, {60, 50}}, .sustain_point = 2};
     lead.fadeout = 0x400;
     lead.vibrato_type = 0;
@@ -412,7 +412,7 @@ std::vector<xm::Instrument> make_instruments() {
     lead.vibrato_rate = 12;
     list.push_back(std::move(lead));
 
-    list.push_back(one_shot("bell", bell_wave(), xm::SampleDepth::bits16, 24, 128));
+    list.push_back(one_shot("bell", bell_wave(), xm::sample_depth::bits16, 24, 128));
     return list;
 }
 

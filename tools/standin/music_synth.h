@@ -27,9 +27,9 @@ inline constexpr int cycle_frames = 128;
 int sine(std::uint32_t phase);
 
 // Deterministic white noise, -32768..32767.
-class Noise {
+class noise_source {
 public:
-    explicit Noise(std::uint32_t seed) : state_(seed) {}
+    explicit noise_source(std::uint32_t seed) : state_(seed) {}
     int next();
 
 private:
@@ -38,9 +38,9 @@ private:
 
 // A level that halves every `halving_frames` frames: start at 1 << 30 and
 // multiply by factor() (Q30) every frame.
-class Decay {
+class decay {
 public:
-    explicit Decay(int halving_frames);
+    explicit decay(int halving_frames);
     std::int64_t level() const { return level_; }  // Q30, 1 << 30 at the start
     void step() { level_ = (level_ * factor_) >> 30; }
 
@@ -50,7 +50,7 @@ private:
 };
 
 // The instruments, in the order of the module's instrument numbers 1..9.
-enum Instrument : std::uint8_t {
+enum instrument_number : std::uint8_t {
     kick = 1,
     snare,
     closed_hat,
@@ -63,7 +63,7 @@ enum Instrument : std::uint8_t {
 };
 
 // All nine instruments with their samples, envelopes and vibrato.
-std::vector<xm::Instrument> make_instruments();
+std::vector<xm::instrument> make_instruments();
 
 // The sample waveforms on their own (used by make_instruments).
 std::vector<std::int16_t> kick_wave();

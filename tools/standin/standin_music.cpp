@@ -7,8 +7,8 @@
 
 namespace standin {
 
-xm::Module make_standin_song() {
-    xm::Module m;
+xm::song make_standin_song() {
+    xm::song m;
     m.name = "rof-dabb (stand-in)";
     m.tracker_name = "salvek xm_writer";
     m.channels = music::channels;
@@ -19,7 +19,7 @@ xm::Module make_standin_song() {
     m.instruments = music::make_instruments();
     // One order position per composed pattern; positions that came out the
     // same share one pattern.
-    for (xm::Pattern& p : music::compose_positions()) {
+    for (xm::pattern& p : music::compose_positions()) {
         const auto same = std::find(m.patterns.begin(), m.patterns.end(), p);
         if (same != m.patterns.end()) {
             m.orders.push_back(static_cast<std::uint8_t>(same - m.patterns.begin()));

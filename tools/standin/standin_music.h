@@ -14,7 +14,7 @@ namespace standin {
 inline constexpr const char* music_file_name = "rof-dabb.xm";
 
 // The module as a description (instruments, patterns, order list).
-xm::Module make_standin_song();
+xm::song make_standin_song();
 
 // The complete bytes of the stand-in "rof-dabb.xm".
 std::vector<std::uint8_t> make_standin_module();

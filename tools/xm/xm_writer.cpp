@@ -24,10 +24,10 @@ constexpr std::uint8_t has_volume = 0x04;
 constexpr std::uint8_t has_effect = 0x08;
 constexpr std::uint8_t has_parameter = 0x10;
 
-[[noreturn]] void fail(const std::string& message) { throw Error(message); }
+[[noreturn]] void fail(const std::string& message) { throw error(message); }
 
-std::string where_cell(std::size_t pattern, int row, int channel) {
-    return "pattern " + std::to_string(pattern) + ", row " + std::to_string(row) + ", channel " +
+std::string where_cell(std::size_t pattern_index, int row, int channel) {
+    return "pattern " + std::to_string(pattern_index) + ", row " + std::to_string(row) + ", channel " +
            std::to_string(channel);
 }
 
@@ -41,7 +41,7 @@ void check_name(const std::string& name, std::size_t limit, const std::string& w
     }
 }
 
-void check_envelope(const Envelope& env, const std::string& what) {
+void check_envelope(const envelope& env, const std::string& what) {
     if (!env.enabled()) {
         if (env.sustain_point >= 0 || env.loop_start >= 0 || env.loop_end >= 0) {
             fail(what + ": sustain or loop set on an envelope without points");
@@ -74,23 +74,23 @@ void check_envelope(const Envelope& env, const std::string& what) {
     }
 }
 
-void check_sample(const Sample& s, const std::string& what) {
+void check_sample(const sample& s, const std::string& what) {
     check_name(s.name, item_name_length, what);
     if (s.volume > 64) fail(what + ": volume " + std::to_string(s.volume) + " is above 64");
     const std::uint64_t frames = s.pcm.size();
-    const std::uint64_t bytes = s.depth == SampleDepth::bits16 ? frames * 2 : frames;
+    const std::uint64_t bytes = s.depth == sample_depth::bits16 ? frames * 2 : frames;
     if (bytes > std::numeric_limits<std::uint32_t>::max()) fail(what + ": sample is too long");
-    if (s.depth == SampleDepth::bits8) {
+    if (s.depth == sample_depth::bits8) {
         for (std::int16_t v : s.pcm) {
             if (v < -128 || v > 127) {
                 fail(what + ": 8-bit sample value " + std::to_string(v) + " is outside -128..127");
             }
         }
     }
-    if (s.loop == LoopType::none) {
+    if (s.loop == loop_type::none) {
         if (s.loop_start != 0 || s.loop_length != 0) fail(what + ": loop bounds set on an unlooped sample");
     } else {
-        if (s.loop != LoopType::forward && s.loop != LoopType::ping_pong) fail(what + ": unknown loop type");
+        if (s.loop != loop_type::forward && s.loop != loop_type::ping_pong) fail(what + ": unknown loop type");
         if (s.loop_length == 0) fail(what + ": a looped sample needs a loop length above 0");
         if (std::uint64_t{s.loop_start} + s.loop_length > frames) {
             fail(what + ": loop " + std::to_string(s.loop_start) + "+" + std::to_string(s.loop_length) +
@@ -99,7 +99,7 @@ void check_sample(const Sample& s, const std::string& what) {
     }
 }
 
-void check_instrument(const Instrument& ins, std::size_t index) {
+void check_instrument(const instrument& ins, std::size_t index) {
     const std::string what = "instrument " + std::to_string(index + 1);
     check_name(ins.name, item_name_length, what);
     if (ins.samples.size() > max_samples_per_instrument) {
@@ -123,7 +123,7 @@ void check_instrument(const Instrument& ins, std::size_t index) {
 }
 
 // ------------------------------------------------------------ byte output
-class Bytes {
+class byte_output {
 public:
     void u8(std::uint8_t v) { out_.push_back(v); }
     void u16(std::uint32_t v) {
@@ -149,7 +149,7 @@ private:
     std::vector<std::uint8_t> out_;
 };
 
-void write_pattern(Bytes& out, const Pattern& p) {
+void write_pattern(byte_output& out, const pattern& p) {
     out.u32(pattern_header_size);
     out.u8(0);  // packing type
     out.u16(static_cast<std::uint32_t>(p.rows()));
@@ -158,27 +158,27 @@ void write_pattern(Bytes& out, const Pattern& p) {
     const std::size_t start = out.size();
     for (int r = 0; r < p.rows(); ++r) {
         for (int c = 0; c < p.channels(); ++c) {
-            const Cell& cell = p.at(r, c);
+            const cell& here = p.at(r, c);
             std::uint8_t flags = packed;
-            if (cell.note) flags |= has_note;
-            if (cell.instrument) flags |= has_instrument;
-            if (cell.volume) flags |= has_volume;
-            if (cell.effect) flags |= has_effect;
-            if (cell.parameter) flags |= has_parameter;
+            if (here.note) flags |= has_note;
+            if (here.instrument) flags |= has_instrument;
+            if (here.volume) flags |= has_volume;
+            if (here.effect) flags |= has_effect;
+            if (here.parameter) flags |= has_parameter;
             // A full cell is stored as its five bytes, without a flag byte: that
             // is shorter, and it is how FastTracker 2 stores it.
             if (flags != 0x9F) out.u8(flags);
-            if (flags & has_note) out.u8(cell.note);
-            if (flags & has_instrument) out.u8(cell.instrument);
-            if (flags & has_volume) out.u8(cell.volume);
-            if (flags & has_effect) out.u8(cell.effect);
-            if (flags & has_parameter) out.u8(cell.parameter);
+            if (flags & has_note) out.u8(here.note);
+            if (flags & has_instrument) out.u8(here.instrument);
+            if (flags & has_volume) out.u8(here.volume);
+            if (flags & has_effect) out.u8(here.effect);
+            if (flags & has_parameter) out.u8(here.parameter);
         }
     }
     out.patch_u16(size_at, static_cast<std::uint32_t>(out.size() - start));
 }
 
-void write_envelope_points(Bytes& out, const Envelope& env) {
+void write_envelope_points(byte_output& out, const envelope& env) {
     for (int i = 0; i < max_envelope_points; ++i) {
         if (i < static_cast<int>(env.points.size())) {
             out.u16(env.points[i].tick);
@@ -189,7 +189,7 @@ void write_envelope_points(Bytes& out, const Envelope& env) {
     }
 }
 
-std::uint8_t envelope_flags(const Envelope& env) {
+std::uint8_t envelope_flags(const envelope& env) {
     if (!env.enabled()) return 0;
     std::uint8_t f = 1;
     if (env.sustain_point >= 0) f |= 2;
@@ -199,10 +199,10 @@ std::uint8_t envelope_flags(const Envelope& env) {
 
 std::uint8_t as_byte(int v) { return static_cast<std::uint8_t>(v < 0 ? 0 : v); }
 
-void write_sample_data(Bytes& out, const Sample& s) {
+void write_sample_data(byte_output& out, const sample& s) {
     // Each value is stored as its difference to the one before, wrapping in
     // the sample's own width.
-    if (s.depth == SampleDepth::bits16) {
+    if (s.depth == sample_depth::bits16) {
         std::uint16_t old = 0;
         for (std::int16_t v : s.pcm) {
             const auto now = static_cast<std::uint16_t>(v);
@@ -219,7 +219,7 @@ void write_sample_data(Bytes& out, const Sample& s) {
     }
 }
 
-void write_instrument(Bytes& out, const Instrument& ins) {
+void write_instrument(byte_output& out, const instrument& ins) {
     const std::size_t start = out.size();
     out.u32(instrument_header_size);
     out.text(ins.name, item_name_length);
@@ -247,22 +247,22 @@ void write_instrument(Bytes& out, const Instrument& ins) {
     // The rest of the header (FastTracker 2's unused MIDI settings) is zero.
     out.zeros(instrument_header_size - (out.size() - start));
 
-    for (const Sample& s : ins.samples) {
-        const std::uint32_t unit = s.depth == SampleDepth::bits16 ? 2 : 1;
-        const bool looped = s.loop != LoopType::none;
+    for (const sample& s : ins.samples) {
+        const std::uint32_t unit = s.depth == sample_depth::bits16 ? 2 : 1;
+        const bool looped = s.loop != loop_type::none;
         out.u32(static_cast<std::uint32_t>(s.pcm.size()) * unit);
         out.u32(looped ? s.loop_start * unit : 0);
         out.u32(looped ? s.loop_length * unit : 0);
         out.u8(s.volume);
         out.u8(static_cast<std::uint8_t>(s.finetune));
-        out.u8(
-            static_cast<std::uint8_t>(static_cast<std::uint8_t>(s.loop) | (s.depth == SampleDepth::bits16 ? 0x10 : 0)));
+        out.u8(static_cast<std::uint8_t>(static_cast<std::uint8_t>(s.loop) |
+                                         (s.depth == sample_depth::bits16 ? 0x10 : 0)));
         out.u8(s.panning);
         out.u8(static_cast<std::uint8_t>(s.relative_note));
         out.u8(0);  // reserved
         out.text(s.name, item_name_length);
     }
-    for (const Sample& s : ins.samples) write_sample_data(out, s);
+    for (const sample& s : ins.samples) write_sample_data(out, s);
 }
 
 }  // namespace
@@ -314,7 +314,7 @@ char effect_letter(std::uint8_t effect_number) {
 }
 
 // ---------------------------------------------------------------- pattern
-Pattern::Pattern(int rows, int channels) : rows_(rows), channels_(channels) {
+pattern::pattern(int rows, int channels) : rows_(rows), channels_(channels) {
     if (rows < 1 || rows > max_rows) fail("a pattern has 1..256 rows, not " + std::to_string(rows));
     if (channels < 1 || channels > max_channels) {
         fail("a pattern has 1..32 channels, not " + std::to_string(channels));
@@ -322,11 +322,11 @@ Pattern::Pattern(int rows, int channels) : rows_(rows), channels_(channels) {
     cells_.resize(static_cast<std::size_t>(rows) * static_cast<std::size_t>(channels));
 }
 
-Cell& Pattern::at(int row, int channel) {
-    return const_cast<Cell&>(static_cast<const Pattern&>(*this).at(row, channel));
+cell& pattern::at(int row, int channel) {
+    return const_cast<cell&>(static_cast<const pattern&>(*this).at(row, channel));
 }
 
-const Cell& Pattern::at(int row, int channel) const {
+const cell& pattern::at(int row, int channel) const {
     if (row < 0 || row >= rows_ || channel < 0 || channel >= channels_) {
         throw std::out_of_range("cell (row " + std::to_string(row) + ", channel " + std::to_string(channel) +
                                 ") is outside a pattern of " + std::to_string(rows_) + " rows and " +
@@ -337,7 +337,7 @@ const Cell& Pattern::at(int row, int channel) const {
 }
 
 // ----------------------------------------------------------------- module
-void validate(const Module& m) {
+void validate(const song& m) {
     check_name(m.name, name_length, "module");
     check_name(m.tracker_name, name_length, "tracker");
     if (m.channels < 2 || m.channels > max_channels || m.channels % 2 != 0) {
@@ -366,36 +366,36 @@ void validate(const Module& m) {
     for (std::size_t i = 0; i < m.instruments.size(); ++i) check_instrument(m.instruments[i], i);
 
     for (std::size_t p = 0; p < m.patterns.size(); ++p) {
-        const Pattern& pat = m.patterns[p];
+        const pattern& pat = m.patterns[p];
         if (pat.channels() != m.channels) {
             fail("pattern " + std::to_string(p) + " has " + std::to_string(pat.channels()) + " channels, the module " +
                  std::to_string(m.channels));
         }
         for (int r = 0; r < pat.rows(); ++r) {
             for (int c = 0; c < pat.channels(); ++c) {
-                const Cell& cell = pat.at(r, c);
-                if (cell.note > key_off) {
-                    fail(where_cell(p, r, c) + ": note " + std::to_string(cell.note) + " is not 0..97");
+                const cell& here = pat.at(r, c);
+                if (here.note > key_off) {
+                    fail(where_cell(p, r, c) + ": note " + std::to_string(here.note) + " is not 0..97");
                 }
-                if (cell.instrument > m.instruments.size()) {
-                    fail(where_cell(p, r, c) + ": instrument " + std::to_string(cell.instrument) + " does not exist (" +
+                if (here.instrument > m.instruments.size()) {
+                    fail(where_cell(p, r, c) + ": instrument " + std::to_string(here.instrument) + " does not exist (" +
                          std::to_string(m.instruments.size()) + " instruments)");
                 }
-                if ((cell.volume > 0 && cell.volume < 0x10) || (cell.volume > 0x50 && cell.volume < 0x60)) {
-                    fail(where_cell(p, r, c) + ": volume column byte " + std::to_string(cell.volume) +
+                if ((here.volume > 0 && here.volume < 0x10) || (here.volume > 0x50 && here.volume < 0x60)) {
+                    fail(where_cell(p, r, c) + ": volume column byte " + std::to_string(here.volume) +
                          " means nothing");
                 }
-                if (cell.effect > effect::last) {
-                    fail(where_cell(p, r, c) + ": effect " + std::to_string(cell.effect) + " is not 0..35");
+                if (here.effect > effect::last) {
+                    fail(where_cell(p, r, c) + ": effect " + std::to_string(here.effect) + " is not 0..35");
                 }
             }
         }
     }
 }
 
-std::vector<std::uint8_t> serialise(const Module& m) {
+std::vector<std::uint8_t> serialise(const song& m) {
     validate(m);
-    Bytes out;
+    byte_output out;
     out.text("Extended Module: ", 17);
     out.text(m.name, name_length);
     out.u8(0x1A);
@@ -411,12 +411,12 @@ std::vector<std::uint8_t> serialise(const Module& m) {
     out.u16(static_cast<std::uint32_t>(m.speed));
     out.u16(static_cast<std::uint32_t>(m.tempo));
     for (std::size_t i = 0; i < max_orders; ++i) out.u8(i < m.orders.size() ? m.orders[i] : 0);
-    for (const Pattern& p : m.patterns) write_pattern(out, p);
-    for (const Instrument& ins : m.instruments) write_instrument(out, ins);
+    for (const pattern& p : m.patterns) write_pattern(out, p);
+    for (const instrument& ins : m.instruments) write_instrument(out, ins);
     return out.take();
 }
 
-void write_file(const Module& module, const std::filesystem::path& path) {
+void write_file(const song& module, const std::filesystem::path& path) {
     const std::vector<std::uint8_t> bytes = serialise(module);
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     if (!f) throw std::runtime_error("cannot open " + path.string() + " for writing");
@@ -426,45 +426,45 @@ void write_file(const Module& module, const std::filesystem::path& path) {
 }
 
 // ------------------------------------------------------------ simple song
-Module make_simple_song(const SimpleSong& song) {
-    Module m;
+song make_simple_song(const simple_song& shape) {
+    song m;
     m.name = "simple song";
-    m.channels = song.channels;
-    m.speed = song.speed;
-    m.tempo = song.tempo;
-    m.restart_position = song.restart_position;
+    m.channels = shape.channels;
+    m.speed = shape.speed;
+    m.tempo = shape.tempo;
+    m.restart_position = shape.restart_position;
 
     // A square wave of period 32 (C-4 at the sample's own rate), cut after
     // 1024 frames with a short fade so the blip does not click.
-    Sample blip;
+    sample blip;
     blip.name = "blip";
     for (int i = 0; i < 1024; ++i) {
         const int level = (i % 32) < 16 ? 60 : -60;
         const int fade = i < 896 ? 128 : (1024 - i);
         blip.pcm.push_back(static_cast<std::int16_t>(level * fade / 128));
     }
-    Instrument ins;
+    instrument ins;
     ins.name = "blip";
     ins.samples.push_back(std::move(blip));
     m.instruments.push_back(std::move(ins));
 
-    if (song.patterns < 1 || song.patterns > max_patterns) {
-        fail("a simple song has 1..256 patterns, not " + std::to_string(song.patterns));
+    if (shape.patterns < 1 || shape.patterns > max_patterns) {
+        fail("a simple song has 1..256 patterns, not " + std::to_string(shape.patterns));
     }
     static constexpr std::uint8_t tune[4] = {49, 53, 56, 61};  // C-4 E-4 G-4 C-5
-    for (int p = 0; p < song.patterns; ++p) {
-        const auto rows_it = song.rows_of_pattern.find(p);
-        Pattern pat(rows_it == song.rows_of_pattern.end() ? song.rows : rows_it->second, song.channels);
+    for (int p = 0; p < shape.patterns; ++p) {
+        const auto rows_it = shape.rows_of_pattern.find(p);
+        pattern pat(rows_it == shape.rows_of_pattern.end() ? shape.rows : rows_it->second, shape.channels);
         for (int r = 0; r < pat.rows(); r += 4) {
-            pat.at(r, 0) = Cell{.note = tune[(r / 4) % 4], .instrument = 1};
+            pat.at(r, 0) = cell{.note = tune[(r / 4) % 4], .instrument = 1};
         }
-        if (const auto b = song.break_at_row.find(p); b != song.break_at_row.end()) {
+        if (const auto b = shape.break_at_row.find(p); b != shape.break_at_row.end()) {
             if (b->second < 0 || b->second >= pat.rows()) {
                 fail("break row " + std::to_string(b->second) + " is outside pattern " + std::to_string(p));
             }
-            Cell& cell = pat.at(b->second, song.channels - 1);
-            cell.effect = effect::pattern_break;
-            cell.parameter = 0;
+            cell& here = pat.at(b->second, shape.channels - 1);
+            here.effect = effect::pattern_break;
+            here.parameter = 0;
         }
         m.patterns.push_back(std::move(pat));
         m.orders.push_back(static_cast<std::uint8_t>(p));

@@ -1,17 +1,17 @@
 // Writer for Extended Modules (FastTracker 2 "XM", format version 1.04).
 //
-// Build a xm::Module in memory (patterns of cells, instruments with their
+// Build a xm::song in memory (patterns of cells, instruments with their
 // samples), then turn it into the bytes of an .xm file with xm::serialise
 // or straight into a file with xm::write_file. Everything is checked before
 // a single byte is produced; a module that FastTracker 2 could not hold
-// raises xm::Error with a message that names the offending part.
+// raises xm::error with a message that names the offending part.
 //
-//   xm::Module m;
+//   xm::song m;
 //   m.name = "tiny";
 //   m.channels = 2;
-//   m.instruments.push_back(xm::Instrument{.name = "blip", .samples = {blip}});
-//   xm::Pattern p(64, m.channels);
-//   p.at(0, 0) = xm::Cell{.note = xm::note("C-4"), .instrument = 1};
+//   m.instruments.push_back(xm::instrument{.name = "blip", .samples = {blip}});
+//   xm::pattern p(64, m.channels);
+//   p.at(0, 0) = xm::cell{.note = xm::note("C-4"), .instrument = 1};
 //   m.patterns.push_back(p);
 //   m.orders = {0};
 //   std::vector<std::uint8_t> bytes = xm::serialise(m);
@@ -32,7 +32,7 @@
 namespace xm {
 
 // Any module that cannot be written as a valid XM file.
-class Error : public std::invalid_argument {
+class error : public std::invalid_argument {
 public:
     using std::invalid_argument::invalid_argument;
 };
@@ -54,7 +54,7 @@ inline constexpr std::uint8_t highest_note = 96;  // B-7
 inline constexpr std::uint8_t key_off = 97;
 
 // The note number of a name as trackers print it: "C-4", "F#3", "Bb2",
-// "===" or "^^^" for a key-off. Throws Error on anything else.
+// "===" or "^^^" for a key-off. Throws xm::error on anything else.
 std::uint8_t note(std::string_view name);
 // Note number from a semitone within the octave (0 = C .. 11 = B) and the
 // octave 0..7.
@@ -95,7 +95,7 @@ std::uint8_t pattern_break_parameter(int row);
 char effect_letter(std::uint8_t effect_number);
 
 // One channel of one row.
-struct Cell {
+struct cell {
     std::uint8_t note = no_note;
     std::uint8_t instrument = 0;  // 0 none, 1..128
     std::uint8_t volume = 0;      // volume column byte, see set_volume
@@ -103,38 +103,38 @@ struct Cell {
     std::uint8_t parameter = 0;
 
     bool empty() const { return note == 0 && instrument == 0 && volume == 0 && effect == 0 && parameter == 0; }
-    friend bool operator==(const Cell&, const Cell&) = default;
+    friend bool operator==(const cell&, const cell&) = default;
 };
 
 // rows x channels cells, row-major.
-class Pattern {
+class pattern {
 public:
-    Pattern(int rows, int channels);  // throws Error outside 1..256 / 1..32
+    pattern(int rows, int channels);  // throws xm::error outside 1..256 / 1..32
 
     int rows() const { return rows_; }
     int channels() const { return channels_; }
-    Cell& at(int row, int channel);
-    const Cell& at(int row, int channel) const;
+    cell& at(int row, int channel);
+    const cell& at(int row, int channel) const;
 
-    friend bool operator==(const Pattern&, const Pattern&) = default;
+    friend bool operator==(const pattern&, const pattern&) = default;
 
 private:
     int rows_;
     int channels_;
-    std::vector<Cell> cells_;
+    std::vector<cell> cells_;
 };
 
 // ---------------------------------------------------------------- samples
-enum class LoopType : std::uint8_t { none = 0, forward = 1, ping_pong = 2 };
-enum class SampleDepth : std::uint8_t { bits8, bits16 };
+enum class loop_type : std::uint8_t { none = 0, forward = 1, ping_pong = 2 };
+enum class sample_depth : std::uint8_t { bits8, bits16 };
 
-struct Sample {
+struct sample {
     std::string name{};  // up to 22 characters
-    SampleDepth depth = SampleDepth::bits8;
+    sample_depth depth = sample_depth::bits8;
     // One value per sample frame. For 8-bit samples every value must lie in
     // -128..127; it is stored as one byte.
     std::vector<std::int16_t> pcm{};
-    LoopType loop = LoopType::none;
+    loop_type loop = loop_type::none;
     std::uint32_t loop_start = 0;   // in frames
     std::uint32_t loop_length = 0;  // in frames; > 0 when looped
     std::uint8_t volume = 64;       // 0..64
@@ -144,15 +144,15 @@ struct Sample {
 };
 
 // ------------------------------------------------------------ instruments
-struct EnvelopePoint {
+struct envelope_point {
     std::uint16_t tick = 0;   // ticks from the note start, rising
     std::uint16_t value = 0;  // 0..64
-    friend bool operator==(const EnvelopePoint&, const EnvelopePoint&) = default;
+    friend bool operator==(const envelope_point&, const envelope_point&) = default;
 };
 
 // An envelope is on when it has points (2..12 of them).
-struct Envelope {
-    std::vector<EnvelopePoint> points{};
+struct envelope {
+    std::vector<envelope_point> points{};
     int sustain_point = -1;  // index of the held point, or -1
     int loop_start = -1;     // loop between two point indices, or -1
     int loop_end = -1;
@@ -160,13 +160,13 @@ struct Envelope {
     bool enabled() const { return !points.empty(); }
 };
 
-struct Instrument {
+struct instrument {
     std::string name{};             // up to 22 characters
-    std::vector<Sample> samples{};  // 0..16
+    std::vector<sample> samples{};  // 0..16
     // Which sample (index into samples) each of the 96 notes plays.
     std::array<std::uint8_t, 96> note_sample{};
-    Envelope volume_envelope{};
-    Envelope panning_envelope{};
+    envelope volume_envelope{};
+    envelope panning_envelope{};
     std::uint8_t vibrato_type = 0;  // 0 sine, 1 square, 2 ramp down, 3 ramp up
     std::uint8_t vibrato_sweep = 0;
     std::uint8_t vibrato_depth = 0;  // 0..15
@@ -175,7 +175,7 @@ struct Instrument {
 };
 
 // ----------------------------------------------------------------- module
-struct Module {
+struct song {
     std::string name{};                      // up to 20 characters
     std::string tracker_name = "xm_writer";  // up to 20 characters
     int channels = 8;                        // even, 2..32
@@ -184,26 +184,26 @@ struct Module {
     bool linear_frequencies = true;
     int speed = 6;                          // ticks per row, 1..31
     int tempo = 125;                        // beats per minute, 32..255 (2/5 x tempo ticks a second)
-    std::vector<Pattern> patterns{};        // 1..256
-    std::vector<Instrument> instruments{};  // 0..128
+    std::vector<pattern> patterns{};        // 1..256
+    std::vector<instrument> instruments{};  // 0..128
 };
 
-// Checks the whole module; throws Error naming the first problem found.
-void validate(const Module& module);
+// Checks the whole module; throws xm::error naming the first problem found.
+void validate(const song& module);
 
-// The bytes of the .xm file. Throws Error when validate would.
-std::vector<std::uint8_t> serialise(const Module& module);
+// The bytes of the .xm file. Throws xm::error when validate would.
+std::vector<std::uint8_t> serialise(const song& module);
 
 // Serialises and writes the file; throws std::runtime_error when the file
 // cannot be written.
-void write_file(const Module& module, const std::filesystem::path& path);
+void write_file(const song& module, const std::filesystem::path& path);
 
 // --------------------------------------------------- quick songs for tests
 // A small playable song: `patterns` patterns played once each in order, a
 // short square-wave blip on channel 0 on every fourth row. rows_of_pattern
 // overrides the row count of single patterns; break_at_row puts a pattern
 // break to row 0 of the next position (D00) on the given row of a pattern.
-struct SimpleSong {
+struct simple_song {
     int patterns = 4;
     int rows = 64;
     int channels = 2;
@@ -213,6 +213,6 @@ struct SimpleSong {
     std::map<int, int> rows_of_pattern{};  // pattern index -> rows
     std::map<int, int> break_at_row{};     // pattern index -> row carrying D00
 };
-Module make_simple_song(const SimpleSong& song);
+song make_simple_song(const simple_song& shape);
 
 }  // namespace xm
