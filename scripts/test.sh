@@ -44,13 +44,14 @@ start_null_sound
 trap stop_null_sound EXIT
 export SHOW_WEB_OUT="$PWD/build-web" SHOW_NATIVE_BIN="$PWD/build/bin"
 SHOW_ENGINES=chromium,webkit node --test --test-concurrency=1 tests/browser/*.test.js
-# Firefox with sound into the null sink now and then deadlocks in its own
-# audio server as one tab's stream goes and the next one's comes (the
-# parent's AudioIPC RPC thread waits for PulseAudio's main loop lock while
-# that loop's thread waits in a stream callback; the tab's main thread then
-# waits for the server for good). The tests leave each page before they
-# close its tab, which has kept it away since; should it come back, the
-# cases get one more try, and the log says so.
+# Firefox with sound into PulseAudio now and then deadlocks in its own
+# audio server as one tab's stream goes and the next one's comes, which
+# freezes every tab after it: its cases run in a browser each
+# (engines.test.js), on a sound server that chromium and WebKit did not
+# use first. Should a case freeze all the same, the cases get one more
+# try, and the log says so.
+stop_null_sound
+start_null_sound
 if ! SHOW_ENGINES=firefox node --test --test-concurrency=1 tests/browser/engines.test.js; then
   echo "== firefox failed once (see above); its cases once more"
   SHOW_ENGINES=firefox node --test --test-concurrency=1 tests/browser/engines.test.js

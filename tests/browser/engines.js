@@ -82,9 +82,19 @@ async function puppeteerEngine(name, launchOptions) {
       await other.close();
       return hidden;
     },
+    // A browser frozen in its audio server may never answer the request
+    // to close: it is killed after a while.
     async close() {
-      await browser.close();
-      fs.rmSync(profile, { recursive: true, force: true });
+      const proc = browser.process();
+      const kill = setTimeout(() => proc.kill('SIGKILL'), 15000);
+      try {
+        await browser.close();
+      } catch (e) {
+        if (proc.exitCode === null && proc.signalCode === null) throw e;
+      } finally {
+        clearTimeout(kill);
+        fs.rmSync(profile, { recursive: true, force: true });
+      }
     },
   };
 }

@@ -6,7 +6,7 @@
 // advance with the music's tempo, the menu answers its keys, and a short
 // salvek.dat fails as it does natively.
 'use strict';
-const { describe, test, before, after } = require('node:test');
+const { describe, test, before, after, beforeEach, afterEach } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
@@ -34,8 +34,18 @@ const startOffered = (tab) => tab.evaluate(() => {
   return !b.hidden && !b.disabled && b.getClientRects().length > 0;
 });
 
+// A case that hangs fails alone, and the next one goes on.
+const perCase = { timeout: 150000 };
+
 for (const name of engineNames()) {
-  describe(`the page in ${name}`, { timeout: 240000 }, () => {
+  // Firefox gets a browser of its own for each case: its audio server over
+  // PulseAudio now and then deadlocks as one tab's stream goes and the next
+  // one's comes (the server's RPC thread waits for PulseAudio's main-loop
+  // lock while the main loop waits in a stream callback), and from then on
+  // every tab that touches sound freezes. A new browser has a new server.
+  const browserPerCase = name === 'firefox';
+
+  describe(`the page in ${name}`, { timeout: 900000 }, () => {
     let site, server, engine, standin, native;
 
     before(async () => {
@@ -47,7 +57,16 @@ for (const name of engineNames()) {
       fs.copyFileSync(path.join(standin, 'rof-dabb.xm'), path.join(shortData, 'rof-dabb.xm'));
       server = await s.startServer(site.root);
       native = s.nativeHashes(s.webOut);
-      engine = await engines[name]({ sound: true });
+      if (!browserPerCase) engine = await engines[name]({ sound: true });
+    });
+
+    beforeEach(async () => {
+      if (browserPerCase) engine = await engines[name]({ sound: true });
+    });
+
+    afterEach(async () => {
+      if (browserPerCase && engine) await engine.close();
+      if (browserPerCase) engine = null;
     });
 
     after(async () => {
@@ -65,7 +84,7 @@ for (const name of engineNames()) {
       { how: 'silent', query: '?sound=none', note: /^Silent: "No Sound" is set up/ },
     ];
     for (const c of plays) {
-      test(`after Start every picture drawn is show-capture's for its retrace, past the first zoom banner, ${c.how}`, async () => {
+      test(`after Start every picture drawn is show-capture's for its retrace, past the first zoom banner, ${c.how}`, perCase, async () => {
         const tab = await engine.open(server.url + 'page/' + c.query);
         await pollUntil(tab, () => !document.getElementById('start').disabled, null, 20000);
         await tab.click('#start');
@@ -85,7 +104,7 @@ for (const name of engineNames()) {
 
     if (name !== 'webkit') {
       // WebKitWebDriver has one window and no second tab to bring forward.
-      test('a hidden tab keeps the music playing, and on its return the picture is at the time heard', async () => {
+      test('a hidden tab keeps the music playing, and on its return the picture is at the time heard', perCase, async () => {
         // Chromium as a visitor's: hidden tabs held back.
         const browser = name === 'chromium' ? await engines.chromium({ sound: true, throttled: true }) : engine;
         try {
@@ -134,7 +153,7 @@ for (const name of engineNames()) {
       });
     }
 
-    test('?autoplay=1 starts with sound, or says why it is silent and runs on the clock', async () => {
+    test('?autoplay=1 starts with sound, or says why it is silent and runs on the clock', perCase, async () => {
       const tab = await engine.open(server.url + 'page/?autoplay=1');
       await pollUntil(tab, () => /^(Sound|Silent)/.test(document.getElementById('note').textContent), null, 30000);
       const said = await note(tab);
@@ -153,7 +172,7 @@ for (const name of engineNames()) {
       await tab.close();
     });
 
-    test('Start starts the sound within its own click, and the next run plays through the same context', async () => {
+    test('Start starts the sound within its own click, and the next run plays through the same context', perCase, async () => {
       const tab = await engine.open(server.url + 'page/');
       await pollUntil(tab, () => !document.getElementById('start').disabled, null, 20000);
       // Each audio context the page makes, and whether it was made or
@@ -189,7 +208,7 @@ for (const name of engineNames()) {
       await tab.close();
     });
 
-    test('the rows advance at the music tempo', async () => {
+    test('the rows advance at the music tempo', perCase, async () => {
       const tab = await engine.open(server.url + 'page/?autoplay=1');
       await pollUntil(tab, () => window.show.status().call >= 7, null, 40000);
       const r = await s.rowsAgainstTempo(tab.evaluate, 5000);
@@ -208,7 +227,7 @@ for (const name of engineNames()) {
         todo: { webkit: 'the first arrow key sent through WebKitWebDriver does not move the selection' } },
     ];
     for (const c of menuCases) {
-      test(`the menu answers ${c.keys.join(' ')}`, { todo: c.todo && c.todo[name] }, async () => {
+      test(`the menu answers ${c.keys.join(' ')}`, { ...perCase, todo: c.todo && c.todo[name] }, async () => {
         const tab = await engine.open(server.url + 'page/?menu=1');
         await pollUntil(tab, () => !document.getElementById('start').disabled, null, 20000);
         await tab.click('#start');
@@ -239,7 +258,7 @@ for (const name of engineNames()) {
     ];
     for (const v of views) {
       if (v.touch && name === 'firefox') continue; // no touch emulation through BiDi
-      test(`layout on ${v.name}`, async () => {
+      test(`layout on ${v.name}`, perCase, async () => {
         const tab = await engine.open(server.url + 'page/?sound=none', v);
         await pollUntil(tab, () => !document.getElementById('start').disabled, null, 20000);
         await tab.tap('#start');
@@ -277,7 +296,7 @@ for (const name of engineNames()) {
     }
 
     if (name === 'chromium') {
-      test('a double tap on the picture toggles full screen on a phone', async () => {
+      test('a double tap on the picture toggles full screen on a phone', perCase, async () => {
         const tab = await engine.open(server.url + 'page/?sound=none', views[0]);
         await pollUntil(tab, () => !document.getElementById('start').disabled, null, 20000);
         await tab.tap('#start');
@@ -291,7 +310,7 @@ for (const name of engineNames()) {
       });
     }
 
-    test('a short salvek.dat prints what the native show prints and fails with its status', async () => {
+    test('a short salvek.dat prints what the native show prints and fails with its status', perCase, async () => {
       const native = s.nativeConsole(path.join(site.fixtures, 'short-data'));
       assert.notEqual(native.status, 0);
       const tab = await engine.open(server.url + 'page/?autoplay=1&data=../fixtures/short-data/');
