@@ -1,8 +1,8 @@
 // The same cases in every engine (engines.js): after Start the page draws,
 // past the first zoom banner, exactly the pictures show-capture records
 // for their retraces, with the sound on and silent; a hidden tab keeps
-// the music playing and shows the heard time on its return (chromium,
-// firefox); the page starts at once or says why it is silent, the rows
+// the show on time, with its music or on the clock, and shows the heard
+// time on its return (chromium, firefox); the page starts at once or says why it is silent, the rows
 // advance with the music's tempo, the menu answers its keys, and a short
 // salvek.dat fails as it does natively.
 'use strict';
@@ -102,17 +102,17 @@ for (const name of engineNames()) {
       });
     }
 
-    if (name !== 'webkit') {
-      // WebKitWebDriver has one window and no second tab to bring forward.
-      test('a hidden tab keeps the music playing, and on its return the picture is at the time heard', perCase, async () => {
+    // WebKitWebDriver has one window and no second tab to bring forward.
+    for (const c of name === 'webkit' ? [] : plays) {
+      test(`a hidden tab keeps the show on time, and on its return the picture is at the time heard, ${c.how}`, perCase, async () => {
         // Chromium as a visitor's: hidden tabs held back.
         const browser = name === 'chromium' ? await engines.chromium({ sound: true, throttled: true }) : engine;
         try {
-          const tab = await browser.open(server.url + 'page/');
+          const tab = await browser.open(server.url + 'page/' + c.query);
           await pollUntil(tab, () => !document.getElementById('start').disabled, null, 20000);
           await tab.click('#start');
           await pollUntil(tab, (call) => window.show.status().call >= call, FIRST_BANNER_CALL, 60000, 250);
-          assert.match(await note(tab), /^Sound: Web Audio/);
+          assert.match(await note(tab), c.note);
           const before = await tab.evaluate(() => ({ t: performance.now(), st: window.show.status(), f: window.show.figures() }));
           assert.equal(await browser.hide(tab, HIDDEN_MS), true, 'the tab was hidden');
           // Two animation frames after the return: what the page drew and
@@ -130,9 +130,11 @@ for (const name of engineNames()) {
           }));
           assert.ok(after.frames, 'animation frames come again on the return');
           const seconds = (after.t - before.t) / 1000;
-          assert.equal(after.f.audio.underruns, 0, 'the sound output never ran dry');
-          const played = (after.f.audio.played - before.f.audio.played) / 48000;
-          assert.ok(played >= seconds - 1, `${played.toFixed(2)} s of music played over ${seconds.toFixed(2)} s`);
+          if (c.query === '') {
+            assert.equal(after.f.audio.underruns, 0, 'the sound output never ran dry');
+            const played = (after.f.audio.played - before.f.audio.played) / 48000;
+            assert.ok(played >= seconds - 1, `${played.toFixed(2)} s of music played over ${seconds.toFixed(2)} s`);
+          }
           const heardSeconds = (after.st.retrace - before.st.retrace) / s.RETRACES_PER_SECOND;
           assert.ok(Math.abs(heardSeconds - seconds) < 0.5, `the heard time moved ${heardSeconds.toFixed(2)} s in ${seconds.toFixed(2)} s`);
           const f = s.compareFrameLog(after.log, native);

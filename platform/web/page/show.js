@@ -30,8 +30,9 @@ takeKeysWhile(() => status.state === 'menu');
 
 // The show waits for its turn when it is far enough ahead of what is
 // heard. It gets it at the next animation frame or, when those do not
-// come (a hidden tab) or come late, at the sound output's next word; a
-// timer stands in for both when the page is silent and hidden.
+// come (a hidden tab) or come late, at the sound output's next word. When
+// the page is silent a timer stands in for both, and in a hidden tab a
+// worker's tick (tickWhileHidden).
 let turnWaiter = null;
 let turnTimer = null;
 const TURN_TIMER_MS = 50;
@@ -54,6 +55,27 @@ function giveTurn() {
 sound.onOutputWord(() => {
   if (document.hidden || performance.now() - lastAnimationFrame > ANIMATION_LATE_MS) giveTurn();
 });
+
+// In a hidden tab a worker's ticks give them too: with no sound there is
+// no output's word, and the tab's own timers are held back.
+let ticker = null;
+function tickWhileHidden() {
+  const want = running && document.hidden ? TURN_TIMER_MS : 0;
+  if (!ticker && !want) return;
+  if (!ticker && typeof Worker === 'function') {
+    try {
+      ticker = new Worker(new URL('./turn-ticker.js', import.meta.url));
+      ticker.onmessage = () => {
+        if (document.hidden) giveTurn();
+      };
+    } catch (e) {
+      ticker = null;
+      return;
+    }
+  }
+  if (ticker) ticker.postMessage(want);
+}
+document.addEventListener('visibilitychange', tickWhileHidden);
 
 // At each animation frame while the show runs: the picture due when this
 // frame reaches the screen, about one frame after the frame's own time
@@ -110,6 +132,7 @@ function pageForRun(run) {
 function showEnded(code) {
   exitStatus = code;
   running = false;
+  tickWhileHidden();
   timingLog = readTimingLog();
   clearPanel({ console: false });
   graphicsMode(false);
@@ -186,6 +209,7 @@ async function start() {
   const run = ++currentRun;
   instance = null;
   running = true;
+  tickWhileHidden();
   startPainting();
   ++runs;
   clickTime = performance.now();
@@ -214,6 +238,7 @@ async function start() {
   } catch (e) {
     if (run !== currentRun) return;
     running = false;
+    tickWhileHidden();
     setPage({ state: 'failed', buttons: 'again', note: 'The show could not be loaded: ' + e });
     return;
   }
