@@ -223,13 +223,10 @@ for (const name of engineNames()) {
     // Keys pressed in the menu, and what the show then does.
     const menuCases = [
       { keys: ['Escape'], console: 'User exit!\n', note: /^(Sound: Web Audio|Silent: )/ },
-      { keys: ['ArrowDown', 'Enter'], console: '', note: /^Silent: "No Sound" is set up/,
-        // Sent through WebKitWebDriver, the first arrow key does not move
-        // the menu's selection in WebKitGTK (Escape and Enter do arrive).
-        todo: { webkit: 'the first arrow key sent through WebKitWebDriver does not move the selection' } },
+      { keys: ['ArrowDown', 'Enter'], console: '', note: /^Silent: "No Sound" is set up/ },
     ];
     for (const c of menuCases) {
-      test(`the menu answers ${c.keys.join(' ')}`, { ...perCase, todo: c.todo && c.todo[name] }, async () => {
+      test(`the menu answers ${c.keys.join(' ')}`, perCase, async () => {
         const tab = await engine.open(server.url + 'page/?menu=1');
         await pollUntil(tab, () => !document.getElementById('start').disabled, null, 20000);
         await tab.click('#start');
