@@ -2,9 +2,9 @@
 // past the first zoom banner, exactly the pictures show-capture records
 // for their retraces, with the sound on and silent; a hidden tab keeps
 // the show on time, with its music or on the clock, and shows the heard
-// time on its return (chromium, firefox); the page starts at once or says why it is silent, the rows
-// advance with the music's tempo, the menu answers its keys, and a short
-// salvek.dat fails as it does natively.
+// time on its return (chromium, firefox); the page starts at once or says
+// why it is silent, the rows advance with the music's tempo, the menu
+// answers its keys, and a short salvek.dat fails as it does natively.
 'use strict';
 const { describe, test, before, after, beforeEach, afterEach } = require('node:test');
 const assert = require('node:assert/strict');
@@ -65,8 +65,10 @@ for (const name of engineNames()) {
     });
 
     afterEach(async () => {
-      if (browserPerCase && engine) await engine.close();
-      if (browserPerCase) engine = null;
+      if (!browserPerCase || !engine) return;
+      const done = engine;
+      engine = null;
+      await done.close();
     });
 
     after(async () => {

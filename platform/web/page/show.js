@@ -56,8 +56,8 @@ sound.onOutputWord(() => {
   if (document.hidden || performance.now() - lastAnimationFrame > ANIMATION_LATE_MS) giveTurn();
 });
 
-// In a hidden tab a worker's ticks give them too: with no sound there is
-// no output's word, and the tab's own timers are held back.
+// In a hidden tab a worker's ticks give them too: the tab's own timers
+// are held back, and a silent page has no output's word to give them.
 let ticker = null;
 function tickWhileHidden() {
   const want = running && document.hidden ? TURN_TIMER_MS : 0;
