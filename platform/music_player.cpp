@@ -5,6 +5,7 @@
 #include <libopenmpt/libopenmpt_ext.hpp>
 #include <set>
 #include <sstream>
+#include <string>
 
 namespace platform {
 
@@ -83,46 +84,92 @@ int xm_sync_table::sync_at(int pattern, int row) const {
     return r[static_cast<std::size_t>(row)];
 }
 
+namespace {
+
+// A copy of the song for looking, not listening: every channel muted,
+// which spares most of the mixing, and played at a low rate; a look every
+// 8 ms misses no row (none lasts less than 2.5/255 s).
+constexpr int survey_rate = 8000;
+constexpr std::size_t survey_chunk = 64;
+// A song that has not looped within two hours of playing is taken as one
+// that never does.
+constexpr std::uint64_t survey_limit = static_cast<std::uint64_t>(survey_rate) * 60 * 60 * 2;
+
+std::unique_ptr<openmpt::module_ext> survey_copy(const std::vector<std::uint8_t>& bytes, int repeat_count) {
+    auto m = std::make_unique<openmpt::module_ext>(bytes);
+    m->set_repeat_count(repeat_count);
+    configure(*m);
+    if (auto* channels = static_cast<openmpt::ext::interactive*>(m->get_interface(openmpt::ext::interactive_id)))
+        for (int c = 0; c < m->get_num_channels(); ++c) channels->set_channel_mute_status(c, true);
+    return m;
+}
+
+// Where an XM file's headers say the next part begins, followed as the
+// module player follows them: the song header's size, then, from version
+// 1.04 on, each pattern's header size and packed size. A header that
+// points past the end of the file is damage, and the player's own
+// arithmetic with such a size wraps on a 32-bit machine where it does not
+// on a 64-bit one, so the same file would play one way in the browser and
+// another natively. Empty when every header stays within the file.
+std::string xm_header_past_the_end(const std::vector<std::uint8_t>& b) {
+    if (b.size() < 80 || std::string(b.begin(), b.begin() + 17) != "Extended Module: ") return {};
+    const std::uint64_t size = b.size();
+    const std::uint32_t header_size = le32(b, 60);
+    std::uint64_t at = 60 + static_cast<std::uint64_t>(header_size);
+    if (at > size)
+        return "the song's header says it is " + std::to_string(header_size) +
+               " bytes long, which runs past the end of the file";
+    if (le16(b, 58) < 0x0104) return {};
+    const int patterns = le16(b, 70);
+    for (int p = 0; p < patterns && at + 4 <= size; ++p) {
+        const std::uint32_t pattern_header = le32(b, static_cast<std::size_t>(at));
+        const std::uint64_t packed = at + 9 <= size ? le16(b, static_cast<std::size_t>(at + 7)) : 0;
+        const std::uint64_t data = at + pattern_header;
+        if (data > size)
+            return "pattern " + std::to_string(p) + "'s header says it is " + std::to_string(pattern_header) +
+                   " bytes long, which runs past the end of the file";
+        at = std::min(data + packed, size);
+    }
+    return {};
+}
+
+}  // namespace
+
 song_survey survey_song(const std::vector<std::uint8_t>& bytes) {
     song_survey survey;
-    std::unique_ptr<openmpt::module_ext> m;
+    survey.refusal = xm_header_past_the_end(bytes);
+    if (!survey.refusal.empty()) return survey;
+    std::unique_ptr<openmpt::module_ext> once, twice;
     try {
-        m = std::make_unique<openmpt::module_ext>(bytes);
+        once = survey_copy(bytes, 0);
+        twice = survey_copy(bytes, 1);
     } catch (const std::exception& e) {
         survey.refusal = std::string("not a module: ") + e.what();
         return survey;
     }
-    // Played twice, the second time through is the loop. Start just before
-    // the first time through ends and note every row and position met from
-    // the loop's start to its end, at a low rate, a look every 8 ms: no row
-    // lasts less than 2.5/255 s. Nothing is listened to, so every channel
-    // is muted, which spares most of the mixing.
-    m->set_repeat_count(1);
-    configure(*m);
-    if (auto* channels = static_cast<openmpt::ext::interactive*>(m->get_interface(openmpt::ext::interactive_id)))
-        for (int c = 0; c < m->get_num_channels(); ++c) channels->set_channel_mute_status(c, true);
-    constexpr int rate = 8000;
-    constexpr std::size_t chunk = 64;
-    constexpr double lead_in_s = 0.5;
-    const std::uint64_t limit = static_cast<std::uint64_t>(rate) * 60 * 60 * 2;
-    // A damaged module can report any duration at all; one that is not a
-    // finite number of seconds within the limit is played from the start,
-    // the same way on every machine (converting it as it is would not be).
-    double once_s = m->get_duration_seconds();
-    if (!(once_s >= 0 && once_s * rate < static_cast<double>(limit))) once_s = 0;
-    const double seek_s = once_s > lead_in_s ? once_s - lead_in_s : 0.0;
-    if (seek_s > 0) m->set_position_seconds(seek_s);
-    const auto loop_from = static_cast<std::uint64_t>((once_s - seek_s) * rate);
-    std::int16_t buffer[chunk];
+    // What the song plays is learnt by playing it, never from the player's
+    // estimate of its length: that estimate is a separate reckoning, and
+    // for a damaged song it can differ from what is played, and from one
+    // build of the player to another. Played once through, the song ends
+    // where it would loop; played twice through, what comes after that
+    // point is the loop, breaks and jumps included.
+    std::int16_t buffer[survey_chunk];
+    std::uint64_t first_time = 0;
+    while (first_time < survey_limit) {
+        const std::size_t n = once->read(survey_rate, survey_chunk, buffer);
+        if (n == 0) break;
+        first_time += n;
+    }
+    once.reset();
     std::set<int> rows_seen;
     std::uint64_t frames = 0;
-    while (frames < limit) {
-        const std::size_t n = m->read(rate, chunk, buffer);
+    while (frames < first_time + survey_limit) {
+        const std::size_t n = twice->read(survey_rate, survey_chunk, buffer);
         if (n == 0) break;
         frames += n;
-        if (frames <= loop_from) continue;
-        rows_seen.insert(m->get_current_row());
-        survey.loop_positions.insert(m->get_current_order());
+        if (frames <= first_time) continue;
+        rows_seen.insert(twice->get_current_row());
+        survey.loop_positions.insert(twice->get_current_order());
     }
     std::ostringstream why;
     if (survey.loop_positions.size() < 2) {

@@ -43,17 +43,4 @@ echo "== 4. the page in three browser engines (Debian's chromium and firefox-esr
 start_null_sound
 trap stop_null_sound EXIT
 export SHOW_WEB_OUT="$PWD/build-web" SHOW_NATIVE_BIN="$PWD/build/bin"
-SHOW_ENGINES=chromium,webkit node --test --test-concurrency=1 tests/browser/*.test.js
-# Firefox with sound into PulseAudio now and then deadlocks in its own
-# audio server as one tab's stream goes and the next one's comes, which
-# freezes every tab after it: its cases run in a browser each
-# (engines.test.js), on a sound server that chromium and WebKit did not
-# use first. Should a case freeze all the same, the cases get one more
-# try, and the log says so.
-stop_null_sound
-start_null_sound
-if ! SHOW_ENGINES=firefox node --test --test-concurrency=1 tests/browser/engines.test.js; then
-  echo "== firefox failed once (see above); its cases once more"
-  SHOW_ENGINES=firefox node --test --test-concurrency=1 tests/browser/engines.test.js
-fi
-stop_null_sound
+node --test --test-concurrency=1 tests/browser/*.test.js

@@ -48,7 +48,9 @@ exec 9>"$deps/.web-deps.lock"
 flock 9
 
 # What the library is built from and how: any change rebuilds it.
-want_stamp="libopenmpt $openmpt_debian_version; $cxxflags; $(em++ --version | head -n1)"
+# (sed reads all of em++'s answer: head would close the pipe early, and em++
+# dies of the broken pipe now and then, which ends this script.)
+want_stamp="libopenmpt $openmpt_debian_version; $cxxflags; $(em++ --version | sed -n 1p)"
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want_stamp" ] && [ -f "$prefix/lib/libopenmpt.a" ]; then
   echo "web-deps: libopenmpt for WebAssembly is up to date ($prefix)"
   exit 0

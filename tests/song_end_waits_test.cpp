@@ -190,7 +190,19 @@ std::vector<refused_case> refused_cases() {
     broken_loop.patterns = 6;
     broken_loop.restart_position = 2;
     for (int p = 2; p < 6; ++p) broken_loop.break_at_row[p] = 40;
+    // Headers that point past the end of the file: the song's own, and
+    // a pattern's whose size wraps round in 32-bit arithmetic.
+    auto with_le32 = [](std::vector<std::uint8_t> b, std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+        return b;
+    };
+    const std::vector<std::uint8_t> plain = xm::serialise(plain_song(40));
+    const std::size_t first_pattern = 60 + 276;
     return {
+        {"song_header_past_the_end", with_le32(plain, 60, 0xFFFFFFFF),
+         "the song's header says it is 4294967295 bytes long, which runs past the end of the file"},
+        {"pattern_header_past_the_end", with_le32(plain, first_pattern, 0xFFFFFF00),
+         "pattern 0's header says it is 4294967040 bytes long, which runs past the end of the file"},
         {"one_position", xm::serialise(plain_song(1)), "plays position 0 over and over"},
         {"loops_on_its_last_position", xm::serialise(plain_song(40, 39)), "plays position 39 over and over"},
         {"jumps_to_itself", xm::serialise(with_jump(plain_song(40), 30, 30)), "plays position 30 over and over"},

@@ -41,14 +41,7 @@ function puppeteerTab(page) {
     press: (key) => page.keyboard.press(key),
     upload: async (selector, paths) => (await page.$(selector)).uploadFile(...paths),
     errors: () => messages.filter((m) => m.type === 'error' || m.type === 'pageerror'),
-    // The page is left first, and its sound let go, before the tab goes:
-    // Firefox's audio server over PulseAudio can deadlock when one tab's
-    // stream is torn down while the next tab's is set up.
-    close: async () => {
-      await page.goto('about:blank');
-      await sleep(500);
-      await page.close();
-    },
+    close: () => page.close(),
   };
 }
 
@@ -82,8 +75,9 @@ async function puppeteerEngine(name, launchOptions) {
       await other.close();
       return hidden;
     },
-    // A browser frozen in its audio server may never answer the request
-    // to close: it is killed after a while.
+    // A browser that does not answer the request to close (a hang is a
+    // failure of its own case, not of every case after it) is killed
+    // after a while.
     async close() {
       const proc = browser.process();
       const kill = setTimeout(() => proc.kill('SIGKILL'), 15000);

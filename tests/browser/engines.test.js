@@ -6,7 +6,7 @@
 // why it is silent, the rows advance with the music's tempo, the menu
 // answers its keys, and a short salvek.dat fails as it does natively.
 'use strict';
-const { describe, test, before, after, beforeEach, afterEach } = require('node:test');
+const { describe, test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
@@ -38,13 +38,6 @@ const startOffered = (tab) => tab.evaluate(() => {
 const perCase = { timeout: 150000 };
 
 for (const name of engineNames()) {
-  // Firefox gets a browser of its own for each case: its audio server over
-  // PulseAudio now and then deadlocks as one tab's stream goes and the next
-  // one's comes (the server's RPC thread waits for PulseAudio's main-loop
-  // lock while the main loop waits in a stream callback), and from then on
-  // every tab that touches sound freezes. A new browser has a new server.
-  const browserPerCase = name === 'firefox';
-
   describe(`the page in ${name}`, { timeout: 900000 }, () => {
     let site, server, engine, standin, native;
 
@@ -57,18 +50,7 @@ for (const name of engineNames()) {
       fs.copyFileSync(path.join(standin, 'rof-dabb.xm'), path.join(shortData, 'rof-dabb.xm'));
       server = await s.startServer(site.root);
       native = s.nativeHashes(s.webOut);
-      if (!browserPerCase) engine = await engines[name]({ sound: true });
-    });
-
-    beforeEach(async () => {
-      if (browserPerCase) engine = await engines[name]({ sound: true });
-    });
-
-    afterEach(async () => {
-      if (!browserPerCase || !engine) return;
-      const done = engine;
-      engine = null;
-      await done.close();
+      engine = await engines[name]({ sound: true });
     });
 
     after(async () => {
@@ -156,6 +138,45 @@ for (const name of engineNames()) {
         }
       });
     }
+
+    // Gecko answers the output's latency and timestamp with a synchronous
+    // call to its audio server that can deadlock over PulseAudio and
+    // silence the whole browser (sound.js): the page never asks it there,
+    // and plays on the worklet's count and an estimate. Elsewhere the
+    // engine's word is used.
+    test('the page asks the engine for its output latency only where that cannot freeze it', perCase, async () => {
+      const tab = await engine.open(server.url + 'page/');
+      await pollUntil(tab, () => !document.getElementById('start').disabled, null, 20000);
+      await tab.evaluate(() => {
+        const asked = { outputLatency: 0, getOutputTimestamp: 0 };
+        window.askedEngine = asked;
+        const proto = window.AudioContext.prototype;
+        const latency = Object.getOwnPropertyDescriptor(proto, 'outputLatency');
+        if (latency && latency.get) {
+          Object.defineProperty(proto, 'outputLatency', {
+            configurable: true, get() { ++asked.outputLatency; return latency.get.call(this); },
+          });
+        }
+        const stamp = proto.getOutputTimestamp;
+        if (stamp) proto.getOutputTimestamp = function () { ++asked.getOutputTimestamp; return stamp.call(this); };
+      });
+      await tab.click('#start');
+      await pollUntil(tab, () => /^(Sound|Silent)/.test(document.getElementById('note').textContent), null, 30000);
+      assert.match(await note(tab), /^Sound: Web Audio/);
+      await pollUntil(tab, () => (window.show.figures().audio || {}).played > 3 * 48000, null, 20000);
+      const got = await tab.evaluate(() => ({ asked: window.askedEngine, audio: window.show.figures().audio }));
+      if (name === 'firefox') {
+        assert.deepEqual(got.asked, { outputLatency: 0, getOutputTimestamp: 0 });
+        assert.equal(got.audio.latencyFrom, 'estimate');
+        assert.equal(got.audio.heardBy.timestamp, 0, 'every heard time came from the count');
+      } else {
+        assert.equal(got.audio.latencyFrom, 'engine');
+        assert.ok(got.asked.outputLatency + got.asked.getOutputTimestamp > 0, JSON.stringify(got.asked));
+      }
+      assert.ok(got.audio.heardBy.count + got.audio.heardBy.timestamp > 0, 'the heard clock answered');
+      assert.equal(got.audio.underruns, 0, 'the sound output never ran dry');
+      await tab.close();
+    });
 
     test('?autoplay=1 starts with sound, or says why it is silent and runs on the clock', perCase, async () => {
       const tab = await engine.open(server.url + 'page/?autoplay=1');

@@ -3,7 +3,8 @@
 
 Makes modules from the stand-in rof-dabb.xm and from web-fixtures'
 other-song.xm with their header fields, order table and pattern data
-changed, deterministically from a seed, and runs the show on each with
+changed, deterministically from a seed, and from both with every header
+size smaller than the header, and runs the show on each with
 both builds of show-capture. Both must give the same exit status, the same
 standard output and error, the same frame hashes, timeline and WAV.
 
@@ -25,6 +26,9 @@ import sys
 import tempfile
 
 SHOW_SECONDS = '30'  # show time each run may last; past it, exit status 3
+# The shows on a short header run to their end, or well past where the
+# stand-in show ends (205 s): a loop learnt wrongly shows late in a show.
+WHOLE_SHOW_SECONDS = '900'
 
 
 # --- the XM layout ------------------------------------------------------------
@@ -73,6 +77,10 @@ HEADER_FIELDS = {  # name: (offset, size, interesting values)
     'speed': (76, 2, [0, 1, 2, 31, 32, 33, 255, 0xFFFF]),
     'tempo': (78, 2, [0, 1, 31, 32, 33, 255, 256, 1000, 0xFFFF]),
 }
+
+
+# Header sizes below the 276 bytes an XM header has (20 and the order table).
+SHORT_HEADER_SIZES = [0, 4, 19, 20, 21, 34, 100, 275]
 
 
 def damage_header(b, rnd):
@@ -155,11 +163,11 @@ def damaged(source, rnd):
 OUTPUTS = ['status', 'stdout', 'stderr', 'hashes.txt', 'timeline.txt', 'music.wav']
 
 
-def run(cmd, data, out):
+def run(cmd, data, out, seconds):
     os.makedirs(out)
     with open(os.path.join(out, 'stdout'), 'wb') as so, open(os.path.join(out, 'stderr'), 'wb') as se:
         r = subprocess.run(cmd + ['--data', data, '--hashes', 'hashes.txt', '--log', 'timeline.txt', '--wav', 'music.wav',
-                                  '--max-seconds', SHOW_SECONDS, '--no-progress'],
+                                  '--max-seconds', seconds, '--no-progress'],
                            cwd=out, stdout=so, stderr=se, stdin=subprocess.DEVNULL)
     with open(os.path.join(out, 'status'), 'w') as f:
         f.write(f'{r.returncode}\n')
@@ -219,20 +227,32 @@ def main():
             'other': read(os.path.join(work, 'fixtures', 'other-song.xm')),
         }
         rnd = random.Random(args.seed)
-        print(f'== damaged modules, native and WebAssembly compared (seed {args.seed}, {args.count} modules)')
-        passed = failed = 0
-        statuses = {}
+        cases = []
         for n in range(args.count):
             source = 'standin' if n % 2 == 0 else 'other'
             module, what = damaged(sources[source], rnd)
-            name = f'{n:03d}-{source}'
+            cases.append((f'{n:03d}-{source}', module, what, SHOW_SECONDS))
+        # Besides the random ones, headers that say they are smaller than
+        # the header: the patterns are then read from inside the order
+        # table, and their header sizes are whatever stands there (34
+        # gives one that wraps round in 32-bit arithmetic, which once
+        # played differently in the two builds).
+        for source in sorted(sources):
+            for value in SHORT_HEADER_SIZES:
+                module = bytearray(sources[source])
+                struct.pack_into('<I', module, 60, value)
+                cases.append((f'header-{value:03d}-{source}', bytes(module), f'header size {value}', WHOLE_SHOW_SECONDS))
+        print(f'== damaged modules, native and WebAssembly compared (seed {args.seed}, {len(cases)} modules)')
+        passed = failed = 0
+        statuses = {}
+        for name, module, what, seconds in cases:
             data = os.path.join(work, 'data', name)
             os.makedirs(data)
             os.symlink(os.path.join(work, 'standin', 'salvek.dat'), os.path.join(data, 'salvek.dat'))
             with open(os.path.join(data, 'rof-dabb.xm'), 'wb') as f:
                 f.write(module)
-            status = run(native, data, os.path.join(work, 'run', name, 'native'))
-            run(wasm, data, os.path.join(work, 'run', name, 'wasm'))
+            status = run(native, data, os.path.join(work, 'run', name, 'native'), seconds)
+            run(wasm, data, os.path.join(work, 'run', name, 'wasm'), seconds)
             diffs = differences(os.path.join(work, 'run', name, 'native'), os.path.join(work, 'run', name, 'wasm'))
             statuses[status] = statuses.get(status, 0) + 1
             if diffs:

@@ -9,6 +9,28 @@ export const audio = {
   sentFrames: 0, outputLatencyMs: 0, baseLatencyMs: 0, openMs: null,
 };
 
+// Gecko (Firefox) answers outputLatency and getOutputTimestamp() with a
+// synchronous call from the page's main thread to the browser's audio
+// server. Over PulseAudio or PipeWire that call can deadlock: the
+// server's RPC thread waits for PulseAudio's main-loop lock, the main
+// loop waits in a stream callback for the page's audio, and that audio
+// waits on a lock the page's main thread holds while it asks. From then
+// on the whole browser is silent, other sites' tabs too, until it is
+// restarted. So the page never asks Gecko: there the output's latency is
+// an estimate, what Firefox's own output buffering and a desktop sound
+// server hold together, and the heard time comes from the worklet's
+// count alone. Gecko is told by its engine's own style property as well
+// as by its name, so a Firefox that hides its name is still spared.
+export const engineLatencyUnsafe = (() => {
+  try {
+    if (/\bFirefox\//.test(navigator.userAgent)) return true;
+    return typeof document !== 'undefined' && 'MozAppearance' in document.documentElement.style;
+  } catch (e) {
+    return false;
+  }
+})();
+export const GECKO_LATENCY_MS = 60;
+
 // Each word of the worklet, after the clock has heard it.
 let onWord = () => {};
 export function onOutputWord(f) {
@@ -194,7 +216,7 @@ export function audioEnd() {
 export function audioClose() {
   if (audio.ctx) {
     audio.outputLatencyMs = audioOutputLatencyMs();
-    audio.baseLatencyMs = 1000 * (audio.ctx.baseLatency || 0);
+    audio.baseLatencyMs = audioBaseLatencyMs();
     audio.node.port.postMessage({ type: 'stop' }); // its worklet goes quiet at once
     audio.node.port.onmessage = null; // what it still says is not this run's
     audio.node.disconnect();
@@ -204,16 +226,23 @@ export function audioClose() {
   audio.node = null;
 }
 
+// The output's latency: the engine's word, or in Gecko the estimate.
 export function audioOutputLatencyMs() {
   const ctx = audio.ctx;
   if (!ctx) return audio.outputLatencyMs;
+  if (engineLatencyUnsafe) return GECKO_LATENCY_MS;
   return 1000 * (ctx.outputLatency || ctx.baseLatency || 0);
+}
+
+function audioBaseLatencyMs() {
+  if (!audio.ctx || engineLatencyUnsafe) return audio.baseLatencyMs;
+  return 1000 * (audio.ctx.baseLatency || 0);
 }
 
 // Frames of the music heard at performance time atMs.
 export function audioHeardFrames(atMs) {
   if (!audio.ctx || !audio.clock) return -1;
-  const ts = audio.ctx.getOutputTimestamp ? audio.ctx.getOutputTimestamp() : null;
+  const ts = !engineLatencyUnsafe && audio.ctx.getOutputTimestamp ? audio.ctx.getOutputTimestamp() : null;
   const f = audio.clock.heard(atMs, ts, performance.now(), audioOutputLatencyMs() / 1000);
   return Math.min(f, audio.sentFrames);
 }
@@ -225,7 +254,8 @@ export function audioFigures() {
     rate: audio.rate, sentFrames: audio.sentFrames, played: audio.played, underruns: audio.underruns,
     underrunFrames: audio.underrunFrames, openMs: audio.openMs,
     heardBy: audio.clock ? { timestamp: audio.clock.timestampAnswers, count: audio.clock.countAnswers } : null,
-    outputLatencyMs: audio.ctx ? audioOutputLatencyMs() : audio.outputLatencyMs,
-    baseLatencyMs: audio.ctx ? 1000 * (audio.ctx.baseLatency || 0) : audio.baseLatencyMs,
+    outputLatencyMs: audioOutputLatencyMs(),
+    baseLatencyMs: audioBaseLatencyMs(),
+    latencyFrom: engineLatencyUnsafe ? 'estimate' : 'engine',
   };
 }
