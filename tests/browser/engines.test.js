@@ -2,9 +2,10 @@
 // past the first zoom banner, exactly the pictures show-capture records
 // for their retraces, with the sound on and silent; a hidden tab keeps
 // the show on time, with its music or on the clock, and shows the heard
-// time on its return (chromium, firefox); the page starts at once or says
-// why it is silent, the rows advance with the music's tempo, the menu
-// answers its keys, and a short salvek.dat fails as it does natively.
+// time on its return (chromium, firefox); the engine is asked for its
+// output latency only where that cannot freeze it; the page starts at once
+// or says why it is silent, the rows advance with the music's tempo, the
+// menu answers its keys, and a short salvek.dat fails as it does natively.
 'use strict';
 const { describe, test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
