@@ -75,9 +75,8 @@ async function puppeteerEngine(name, launchOptions) {
       await other.close();
       return hidden;
     },
-    // A browser that does not answer the request to close (a hang is a
-    // failure of its own case, not of every case after it) is killed
-    // after a while.
+    // A browser that does not answer the request to close is killed after
+    // a while, so a hung browser cannot hold up the rest of the run.
     async close() {
       const proc = browser.process();
       const kill = setTimeout(() => proc.kill('SIGKILL'), 15000);

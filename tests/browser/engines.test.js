@@ -35,7 +35,7 @@ const startOffered = (tab) => tab.evaluate(() => {
   return !b.hidden && !b.disabled && b.getClientRects().length > 0;
 });
 
-// A case that hangs fails alone, and the next one goes on.
+// A case that hangs fails at its own time limit, not the suite's.
 const perCase = { timeout: 150000 };
 
 for (const name of engineNames()) {
@@ -148,7 +148,7 @@ for (const name of engineNames()) {
     test('the page asks the engine for its output latency only where that cannot freeze it', perCase, async () => {
       const tab = await engine.open(server.url + 'page/');
       await pollUntil(tab, () => !document.getElementById('start').disabled, null, 20000);
-      await tab.evaluate(() => {
+      const watched = await tab.evaluate(() => {
         const asked = { outputLatency: 0, getOutputTimestamp: 0 };
         window.askedEngine = asked;
         const proto = window.AudioContext.prototype;
@@ -160,7 +160,10 @@ for (const name of engineNames()) {
         }
         const stamp = proto.getOutputTimestamp;
         if (stamp) proto.getOutputTimestamp = function () { ++asked.getOutputTimestamp; return stamp.call(this); };
+        return { outputLatency: !!(latency && latency.get), getOutputTimestamp: !!stamp };
       });
+      // Firefox has both: a count of 0 must mean the page did not ask.
+      if (name === 'firefox') assert.deepEqual(watched, { outputLatency: true, getOutputTimestamp: true });
       await tab.click('#start');
       await pollUntil(tab, () => /^(Sound|Silent)/.test(document.getElementById('note').textContent), null, 30000);
       assert.match(await note(tab), /^Sound: Web Audio/);
